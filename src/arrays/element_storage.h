@@ -1,0 +1,86 @@
+#pragma once
+// The element-access layer: every part reads and writes elements through
+// it, whether they live in memory or in a memory overflow file.
+//
+// A handle is opened for one operation and closed when it goes out of scope.
+// Reads and writes are positioned; on file, sequential use moves the file
+// only when the position jumps, and block calls move many elements per
+// system call. A handle on a record in memory works on its elements.
+// Failures raise error 20 with the record's "not found", "can not be read
+// from" or "can not be written to" detail.
+#include <cstdint>
+#include <cstdio>
+
+#include "arrays/array_record.h"
+
+namespace gridwork {
+
+struct Session;
+
+enum class AccessMode { read, write };  // "rb", "r+b"
+
+class ElementFile {
+ public:
+  ElementFile(Session& s, ArrayRecord& record, AccessMode mode);
+  ElementFile(const ElementFile&) = delete;
+  ElementFile& operator=(const ElementFile&) = delete;
+  ElementFile(ElementFile&& other) noexcept;
+  ~ElementFile();  // close(), ignoring its result
+
+  bool ok() const { return ok_; }            // false after any failure
+  ArrayRecord& record() const { return *record_; }
+
+  // Elements position .. position+count-1, in storage order.
+  bool read(uint32_t position, double* out, uint32_t count);
+  bool write(uint32_t position, const double* in, uint32_t count);
+  // Flushes written elements and closes; raises the write error of a failed
+  // flush. Idempotent.
+  bool close();
+
+ private:
+  bool seek_to(uint32_t position, bool for_write);
+
+  Session* session_;
+  ArrayRecord* record_;
+  std::FILE* file_ = nullptr;   // none when the elements are in memory
+  uint64_t file_position_ = 0;  // element position the file stands at
+  bool ok_ = true;
+  bool dirty_ = false;          // written since the last flush
+  bool last_was_write_ = false; // a switch between reading and writing needs a seek
+};
+
+// Opens R's elements for one operation; check ok() (error 20 "not found").
+ElementFile open_element_file(Session& s, ArrayRecord& record, AccessMode mode);
+
+// One element at a position; 0.0 after an error.
+double read_element(ElementFile& file, uint32_t position);
+bool write_element(ElementFile& file, uint32_t position, double value);
+
+// Element 0 of a record in one call: opens, reads or writes, closes.
+// read_first_element gives 0.0 after an error; write_first_element writes
+// nothing when an error is already set.
+double read_first_element(Session& s, ArrayRecord& record);
+void write_first_element(Session& s, ArrayRecord& record, double value);
+// Writes element 0 even when an error is set: a numerical method gives its
+// variable back its value after a failure. Keeps the error that was set.
+void restore_first_element(Session& s, ArrayRecord& record, double value);
+
+// Gives the record a new memory overflow file of element_count zeros.
+void create_overflow_file(Session& s, ArrayRecord& record);
+
+// A new internal work matrix with the source's shape, all zeros, already on
+// the release list; nullptr after an error.
+ArrayRecord* make_work_matrix_like(Session& s, const ArrayRecord& source);
+
+// Registers a new unnamed record of one dimension of size 1 for release and
+// gives it; nullptr after an error.
+ArrayRecord* make_single_work_matrix(Session& s);
+
+// Pops the step argument of a list function: error 43 unless it holds
+// exactly one element; 0.0 after an error.
+double pop_single_value(Session& s);
+
+// Elements moved per block in whole-array passes (64 KiB of doubles).
+inline constexpr uint32_t block_elements = 8192;
+
+}  // namespace gridwork

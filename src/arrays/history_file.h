@@ -1,0 +1,28 @@
+#pragma once
+// The optional transcript of a run: input lines and everything printed while
+// it is open. Opening it is the user's own request, so no name is refused.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace gridwork {
+
+struct Session;
+
+struct HistoryFile {
+  std::FILE* file = nullptr;                // open for appending, or none
+  std::string name = "<no history opened>"; // last name asked for, kept after closing
+
+  HistoryFile() = default;
+  HistoryFile(const HistoryFile&) = delete;
+  HistoryFile& operator=(const HistoryFile&) = delete;
+  ~HistoryFile() { close(); }
+
+  bool is_open() const { return file != nullptr; }
+  void close();
+};
+
+// "open history file:" with the text after the colon.
+void open_history_file(Session& s, std::string_view argument);
+
+}  // namespace gridwork

@@ -1,0 +1,38 @@
+#pragma once
+// Input lines: read, numbered, kept for the unit of work in hand, copied to
+// the history file and joined into the statement buffer.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gridwork {
+
+struct Session;
+
+inline constexpr size_t max_line_characters = 100;  // one read; also the statement limit
+
+enum LineKind : int16_t { blank_line = 3, content_line = 4 };
+
+struct LineRecord {
+  std::string text;          // as read, with its newline when it had one
+  int16_t kind = blank_line; // blank: empty, white space only, or ';' first
+  uint32_t line_number = 0;
+};
+
+struct LineReaderState {
+  std::vector<LineRecord> line_list;  // the lines of the current command or statement
+  uint32_t line_counter = 1;          // number of the next line read; never reset
+  std::string statement_buffer;       // content lines joined, at most 100 characters
+};
+
+// Reads the next line (at most 100 characters); nullptr at end of input,
+// which sets the end flag. May set the statement-complete flag and error 30.
+const LineRecord* read_line(Session& s);
+void free_line_list(Session& s);
+
+bool is_white_space(unsigned char c);
+void trim(std::string& text);
+void lower_case(std::string& text);
+
+}  // namespace gridwork

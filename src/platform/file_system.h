@@ -1,0 +1,28 @@
+#pragma once
+// The system calls of the element storage, behind one small interface so that
+// a test can make any one of them fail and check the error path.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace gridwork {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Creates a file that did not exist (exclusive create), open for reading
+  // and writing; nullptr when the name exists or cannot be made.
+  virtual std::FILE* create_exclusive(const char* path);
+  virtual std::FILE* open(const char* path, const char* mode);
+  virtual std::size_t read(void* buffer, std::size_t bytes, std::FILE* file);
+  virtual std::size_t write(const void* buffer, std::size_t bytes, std::FILE* file);
+  virtual bool seek(std::FILE* file, uint64_t offset);
+  virtual bool flush(std::FILE* file);
+  virtual bool close(std::FILE* file);
+  virtual bool remove(const char* path);
+};
+
+// The real file system of the process.
+FileSystem& system_file_system();
+
+}  // namespace gridwork

@@ -1,0 +1,16 @@
+#include "session.h"
+
+namespace gridwork {
+
+Session::Session(std::istream& input_stream, std::ostream& console_stream,
+                 std::ostream& maths_reports, FileSystem& file_system)
+    : input(input_stream), console(console_stream), error_stream(maths_reports), files(file_system) {
+  make_special_variables(*this);
+}
+
+Session::~Session() {
+  release_work_matrices(*this);
+  variables.delete_all_arrays();
+}
+
+}  // namespace gridwork
