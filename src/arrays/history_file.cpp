@@ -1,0 +1,11 @@
+#include "arrays/history_file.h"
+
+namespace gridwork {
+
+void HistoryFile::close() {
+  if (file == nullptr) return;
+  std::fclose(file);
+  file = nullptr;
+}
+
+}  // namespace gridwork

@@ -1,0 +1,49 @@
+#include "arrays/special_variables.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "arrays/element_storage.h"
+#include "session.h"
+
+namespace gridwork {
+
+namespace {
+
+// One unit in the last place above the double nearest 1.5e-5.
+constexpr double fund_der_delta_default = std::bit_cast<double>(uint64_t{0x3EEF75104D551D6A});
+constexpr double tolerance_floor = 1e-12;
+
+}  // namespace
+
+void make_special_variables(Session& s) {
+  s.display = DisplaySetting{};
+  s.specials.der_delta = make_value_record("_der_delta", 0.001);
+  s.specials.fund_der_delta = make_value_record("_fund_der_delta", fund_der_delta_default);
+  // The bound follows the print precision at start-up, but never below 1e-12,
+  // which is what the default precision gives.
+  double tolerance = std::pow(0.1, s.display.precision + 1);
+  if (tolerance < tolerance_floor) tolerance = tolerance_floor;
+  s.specials.tolerance = make_value_record("_tolerance", tolerance);
+  s.specials.max_iterations = make_value_record("_max_iterations", 100.0);
+  s.specials.out_iterations = make_value_record("_out_iterations", 0.0);
+}
+
+ArrayRecord* find_special_variable(Session& s, std::string_view name) {
+  if (name.empty() || name.front() != '_') return nullptr;
+  std::string lowered(name);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (ArrayPtr* variable : {&s.specials.der_delta, &s.specials.fund_der_delta, &s.specials.tolerance,
+                             &s.specials.max_iterations, &s.specials.out_iterations}) {
+    if (*variable && *(*variable)->name == lowered) return variable->get();
+  }
+  return nullptr;
+}
+
+double special_value(Session& s, ArrayRecord& variable) { return read_first_element(s, variable); }
+
+}  // namespace gridwork

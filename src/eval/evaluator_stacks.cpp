@@ -1,0 +1,79 @@
+// The evaluator's stacks and its release list.
+#include "eval/evaluator.h"
+
+#include "session.h"
+
+namespace gridwork {
+
+void reset_evaluator(Session& s) {
+  s.evaluator.operators.clear();
+  s.evaluator.operands.clear();
+  s.evaluator.pending.clear();
+}
+
+void release_work_matrices(Session& s) {
+  reset_evaluator(s);
+  // Newest first, as the matrices were made.
+  auto& list = s.evaluator.release_list;
+  while (!list.empty()) list.pop_back();
+}
+
+ArrayRecord* register_work_matrix(Session& s, ArrayPtr matrix) {
+  if (!matrix) return nullptr;
+  s.evaluator.release_list.push_back(std::move(matrix));
+  return s.evaluator.release_list.back().get();
+}
+
+void push_operand(Session& s, ArrayRecord* array) {
+  if (s.evaluator.operands.size() >= stack_limit) {
+    raise_error(s, 35);
+    return;
+  }
+  s.evaluator.operands.push_back(array);
+}
+
+ArrayRecord* pop_operand(Session& s) {
+  if (s.evaluator.operands.empty()) {
+    raise_error(s, 36);
+    return nullptr;
+  }
+  ArrayRecord* top = s.evaluator.operands.back();
+  s.evaluator.operands.pop_back();
+  return top;
+}
+
+void push_operator(Session& s, uint8_t code) {
+  if (s.evaluator.operators.size() >= stack_limit) {
+    raise_error(s, 37);
+    return;
+  }
+  s.evaluator.operators.push_back(code);
+}
+
+uint8_t pop_operator(Session& s) {
+  if (s.evaluator.operators.empty()) {
+    raise_error(s, 38);
+    return 0;
+  }
+  uint8_t top = s.evaluator.operators.back();
+  s.evaluator.operators.pop_back();
+  return top;
+}
+
+uint8_t top_operator(Session& s) {
+  return s.evaluator.operators.empty() ? 0 : s.evaluator.operators.back();
+}
+
+void push_pending(Session& s, ArrayRecord* array) { s.evaluator.pending.push_back(array); }
+
+ArrayRecord* pop_pending(Session& s) {
+  if (s.evaluator.pending.empty()) {
+    raise_error(s, 36);
+    return nullptr;
+  }
+  ArrayRecord* top = s.evaluator.pending.back();
+  s.evaluator.pending.pop_back();
+  return top;
+}
+
+}  // namespace gridwork
