@@ -1,0 +1,50 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace gridwork {
+
+std::FILE* FileSystem::create_exclusive(const char* path) {
+  // O_EXCL makes the existence test and the creation one step.
+  int descriptor = ::open(path, O_CREAT | O_EXCL | O_RDWR, 0600);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = ::fdopen(descriptor, "w+b");
+  if (file == nullptr) {
+    int reason = errno;
+    ::close(descriptor);
+    ::unlink(path);  // the name was ours; leave nothing behind
+    errno = reason;
+  }
+  return file;
+}
+
+std::FILE* FileSystem::open(const char* path, const char* mode) { return std::fopen(path, mode); }
+
+std::size_t FileSystem::read(void* buffer, std::size_t bytes, std::FILE* file) {
+  return std::fread(buffer, 1, bytes, file);
+}
+
+std::size_t FileSystem::write(const void* buffer, std::size_t bytes, std::FILE* file) {
+  return std::fwrite(buffer, 1, bytes, file);
+}
+
+bool FileSystem::seek(std::FILE* file, uint64_t offset) {
+  return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+bool FileSystem::flush(std::FILE* file) { return std::fflush(file) == 0; }
+
+bool FileSystem::close(std::FILE* file) { return std::fclose(file) == 0; }
+
+bool FileSystem::remove(const char* path) { return std::remove(path) == 0; }
+
+FileSystem& system_file_system() {
+  static FileSystem files;
+  return files;
+}
+
+}  // namespace gridwork
