@@ -1,0 +1,99 @@
+#include "platform/fp_traps.h"
+
+#include <fenv.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace gridwork {
+
+namespace {
+
+constexpr int trapped_exceptions = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+
+// The one process-wide state: the handler cannot reach a session.
+struct TrapRegistry {
+  std::vector<std::string> live_files;  // every memory overflow file that exists
+  void (*flush)() = nullptr;            // writes out the buffered output
+};
+
+TrapRegistry& registry() {
+  static TrapRegistry state;
+  return state;
+}
+
+const char* trap_kind(int code) {
+  switch (code) {
+    case FPE_FLTDIV:
+    case FPE_INTDIV:
+      return "Singularity (or div by zero).";
+    case FPE_FLTOVF:
+      return "Overflow.";
+    default:
+      // FPE_FLTINV; with only the three traps enabled, any other code comes
+      // from a signal sent from outside.
+      return "Domain.";
+  }
+}
+
+void write_all(const char* text) {
+  size_t left = std::strlen(text);
+  while (left > 0) {
+    ssize_t written = ::write(STDERR_FILENO, text, left);
+    if (written <= 0) return;
+    text += written;
+    left -= static_cast<size_t>(written);
+  }
+}
+
+// The traps are raised by the program's own arithmetic, synchronously, so
+// the registry is never half-changed when the handler reads it.
+void on_floating_point_trap(int, siginfo_t* info, void*) {
+  TrapRegistry& state = registry();
+  if (state.flush != nullptr) state.flush();
+  for (const std::string& path : state.live_files) ::unlink(path.c_str());
+  write_all("Floating point error: ");
+  write_all(trap_kind(info != nullptr ? info->si_code : FPE_FLTINV));
+  ::_exit(3);
+}
+
+}  // namespace
+
+void install_fp_traps() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_sigaction = on_floating_point_trap;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, nullptr);
+  feclearexcept(trapped_exceptions);
+  feenableexcept(trapped_exceptions);
+}
+
+void register_live_file(const std::string& path) { registry().live_files.push_back(path); }
+
+void unregister_live_file(const std::string& path) {
+  std::vector<std::string>& files = registry().live_files;
+  // The newest file usually goes first.
+  for (auto entry = files.rbegin(); entry != files.rend(); ++entry) {
+    if (*entry == path) {
+      files.erase(std::next(entry).base());
+      return;
+    }
+  }
+}
+
+void set_trap_flush(void (*flush)()) { registry().flush = flush; }
+
+TrapsMasked::TrapsMasked() : enabled_(fegetexcept()) { fedisableexcept(trapped_exceptions); }
+
+TrapsMasked::~TrapsMasked() {
+  feclearexcept(trapped_exceptions);
+  feenableexcept(enabled_);
+}
+
+}  // namespace gridwork
