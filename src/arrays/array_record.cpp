@@ -1,0 +1,65 @@
+#include "arrays/array_record.h"
+
+#include <cassert>
+
+#include "arrays/element_storage.h"
+#include "session.h"
+
+namespace gridwork {
+
+namespace {
+
+// The product in 64 bits, held at the first value past the addressable
+// limit so that three 32-bit sizes cannot wrap it.
+uint64_t true_element_count(const std::vector<uint32_t>& sizes) {
+  uint64_t product = 1;
+  for (uint32_t size : sizes) {
+    product *= size;
+    if (product > max_addressable_elements) return max_addressable_elements + 1;
+  }
+  return product;
+}
+
+}  // namespace
+
+std::string ArrayRecord::detail_name() const { return name ? "[" + *name + "]" : work_matrix_text; }
+
+ArrayPtr make_array_record(Session& s, std::optional<std::string> name, uint16_t dimension_count,
+                           std::vector<uint32_t> sizes) {
+  auto record = std::make_unique<ArrayRecord>();
+  record->name = std::move(name);
+  if (sizes.empty()) {
+    dimension_count = 1;
+    sizes.push_back(1);
+  }
+  if (dimension_count == 0) dimension_count = 1;
+  assert(sizes.size() == dimension_count);
+  uint64_t count = true_element_count(sizes);
+  record->dimension_count = dimension_count;
+  record->dimension_sizes = std::move(sizes);
+  record->element_count = static_cast<uint32_t>(count);
+  // A size that came from a negative value is a huge unsigned size; such a
+  // shape is refused before anything is made, whatever its 32-bit product.
+  // The refused record holds no elements, so nothing can read past them.
+  if (count > max_addressable_elements) {
+    record->element_count = 0;
+    record->elements.clear();
+    raise_error(s, 20, "%s is too large", record->detail_name().c_str());
+    return record;
+  }
+  if (record->element_count <= s.in_memory_limit) {
+    record->elements.assign(record->element_count, 0.0);
+  } else {
+    create_overflow_file(s, *record);
+  }
+  return record;
+}
+
+ArrayPtr make_value_record(std::optional<std::string> name, double value) {
+  auto record = std::make_unique<ArrayRecord>();
+  record->name = std::move(name);
+  record->elements[0] = value;
+  return record;
+}
+
+}  // namespace gridwork

@@ -1,0 +1,235 @@
+#include "arrays/element_storage.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+#include <vector>
+
+#include "eval/evaluator.h"
+#include "platform/file_system.h"
+#include "platform/temp_file.h"
+#include "session.h"
+
+namespace gridwork {
+
+// The files hold the bytes of the doubles as they are in memory.
+static_assert(std::endian::native == std::endian::little,
+              "memory overflow files hold little-endian doubles");
+
+namespace {
+
+constexpr const char* not_found = "not found";
+constexpr const char* unreadable = "can not be read from";
+constexpr const char* unwritable = "can not be written to";
+constexpr const char* too_large = "is too large";
+
+// The first error wins: a later failure in the same operation, or in a
+// restore after an error, leaves the error already set.
+void storage_error(Session& s, const ArrayRecord& record, const char* what) {
+  if (s.failed()) return;
+  raise_error(s, 20, "%s %s", record.detail_name().c_str(), what);
+}
+
+// Positions past the elements are refused rather than read or written, so
+// that no caller can run over a block or grow a file.
+bool within(const ArrayRecord& record, uint32_t position, uint32_t count) {
+  uint64_t end = uint64_t{position} + count;
+  return end <= (record.on_file() ? record.element_count : record.elements.size());
+}
+
+void give_storage(Session& s, ArrayRecord& record) {
+  if (record.element_count <= s.in_memory_limit) {
+    record.elements.assign(record.element_count, 0.0);
+  } else {
+    create_overflow_file(s, record);
+  }
+}
+
+}  // namespace
+
+ElementFile::ElementFile(Session& s, ArrayRecord& record, AccessMode mode)
+    : session_(&s), record_(&record), last_was_write_(mode == AccessMode::write) {
+  if (!record.on_file()) return;
+  const OverflowFile& overflow = *record.overflow_file;
+  file_ = overflow.files().open(overflow.path().c_str(), mode == AccessMode::read ? "rb" : "r+b");
+  if (file_ == nullptr) {
+    ok_ = false;
+    storage_error(s, record, not_found);
+  }
+}
+
+ElementFile::ElementFile(ElementFile&& other) noexcept
+    : session_(other.session_),
+      record_(other.record_),
+      file_(std::exchange(other.file_, nullptr)),
+      file_position_(other.file_position_),
+      ok_(other.ok_),
+      dirty_(std::exchange(other.dirty_, false)),
+      last_was_write_(other.last_was_write_) {}
+
+ElementFile::~ElementFile() { close(); }
+
+bool ElementFile::read(uint32_t position, double* out, uint32_t count) {
+  if (!ok_) return false;
+  if (!within(*record_, position, count) || (record_->on_file() && file_ == nullptr)) {
+    ok_ = false;
+    storage_error(*session_, *record_, unreadable);
+    return false;
+  }
+  if (!record_->on_file()) {
+    std::copy_n(record_->elements.data() + position, count, out);
+    return true;
+  }
+  if (!seek_to(position, false)) return false;
+  size_t bytes = size_t{count} * sizeof(double);
+  if (record_->overflow_file->files().read(out, bytes, file_) != bytes) {
+    ok_ = false;
+    storage_error(*session_, *record_, unreadable);
+    return false;
+  }
+  file_position_ += count;
+  return true;
+}
+
+bool ElementFile::write(uint32_t position, const double* in, uint32_t count) {
+  if (!ok_) return false;
+  if (!within(*record_, position, count) || (record_->on_file() && file_ == nullptr)) {
+    ok_ = false;
+    storage_error(*session_, *record_, unwritable);
+    return false;
+  }
+  if (!record_->on_file()) {
+    std::copy_n(in, count, record_->elements.data() + position);
+    return true;
+  }
+  if (!seek_to(position, true)) return false;
+  size_t bytes = size_t{count} * sizeof(double);
+  dirty_ = true;
+  if (record_->overflow_file->files().write(in, bytes, file_) != bytes) {
+    ok_ = false;
+    storage_error(*session_, *record_, unwritable);
+    return false;
+  }
+  file_position_ += count;
+  return true;
+}
+
+// A stream that changes between reading and writing must be positioned in
+// between, even when it already stands at the right place.
+bool ElementFile::seek_to(uint32_t position, bool for_write) {
+  if (position == file_position_ && for_write == last_was_write_) return true;
+  if (!record_->overflow_file->files().seek(file_, uint64_t{position} * sizeof(double))) {
+    ok_ = false;
+    storage_error(*session_, *record_, for_write ? unwritable : unreadable);
+    return false;
+  }
+  file_position_ = position;
+  last_was_write_ = for_write;
+  return true;
+}
+
+// The flush at the end of the operation is what makes every written
+// element reach the file before the next operation, and where a full disk
+// shows.
+bool ElementFile::close() {
+  if (file_ == nullptr) return ok_;
+  FileSystem& files = record_->overflow_file->files();
+  bool flushed = !dirty_ || files.flush(file_);
+  bool closed = files.close(file_);
+  file_ = nullptr;
+  if (dirty_ && !(flushed && closed)) {
+    ok_ = false;
+    storage_error(*session_, *record_, unwritable);
+  }
+  dirty_ = false;
+  return ok_;
+}
+
+ElementFile open_element_file(Session& s, ArrayRecord& record, AccessMode mode) {
+  return ElementFile(s, record, mode);
+}
+
+double read_element(ElementFile& file, uint32_t position) {
+  double value = 0.0;
+  return file.read(position, &value, 1) ? value : 0.0;
+}
+
+bool write_element(ElementFile& file, uint32_t position, double value) {
+  return file.write(position, &value, 1);
+}
+
+double read_first_element(Session& s, ArrayRecord& record) {
+  ElementFile file(s, record, AccessMode::read);
+  double value = read_element(file, 0);
+  return file.close() ? value : 0.0;
+}
+
+void write_first_element(Session& s, ArrayRecord& record, double value) {
+  if (s.failed()) return;
+  restore_first_element(s, record, value);
+}
+
+void restore_first_element(Session& s, ArrayRecord& record, double value) {
+  ElementFile file(s, record, AccessMode::write);
+  write_element(file, 0, value);
+  file.close();
+}
+
+void create_overflow_file(Session& s, ArrayRecord& record) {
+  record.elements.clear();
+  record.elements.shrink_to_fit();
+  record.overflow_file.reset();
+  if (record.element_count > max_addressable_elements) {
+    storage_error(s, record, too_large);
+    return;
+  }
+  TempFile made = create_temp_file(s.files);
+  if (made.file == nullptr) {
+    storage_error(s, record, not_found);
+    return;
+  }
+  // Owned from here on, so the file goes with the record even when filling
+  // it fails.
+  record.overflow_file = std::make_unique<OverflowFile>(s.files, std::move(made.path));
+
+  std::vector<double> zeros(std::min(record.element_count, block_elements), 0.0);
+  bool written = true;
+  for (uint32_t left = record.element_count; left > 0 && written;) {
+    uint32_t count = std::min(left, block_elements);
+    size_t bytes = size_t{count} * sizeof(double);
+    written = s.files.write(zeros.data(), bytes, made.file) == bytes;
+    left -= count;
+  }
+  if (written) written = s.files.flush(made.file);
+  if (!s.files.close(made.file)) written = false;
+  if (!written) storage_error(s, record, unwritable);
+}
+
+ArrayRecord* make_work_matrix_like(Session& s, const ArrayRecord& source) {
+  // On the release list before anything can fail, so that it goes with the
+  // other work matrices whatever happens below.
+  ArrayRecord* matrix = register_work_matrix(s, std::make_unique<ArrayRecord>());
+  matrix->dimension_count = source.dimension_count;
+  matrix->dimension_sizes = source.dimension_sizes;
+  matrix->element_count = source.element_count;
+  give_storage(s, *matrix);
+  return s.failed() ? nullptr : matrix;
+}
+
+ArrayRecord* make_single_work_matrix(Session& s) {
+  ArrayRecord* matrix = register_work_matrix(s, std::make_unique<ArrayRecord>());
+  give_storage(s, *matrix);
+  return s.failed() ? nullptr : matrix;
+}
+
+double pop_single_value(Session& s) {
+  ArrayRecord* operand = pop_operand(s);
+  if (s.failed() || operand == nullptr) return 0.0;
+  if (operand->element_count != 1) {
+    raise_error(s, 43);
+    return 0.0;
+  }
+  return read_first_element(s, *operand);
+}
+
+}  // namespace gridwork
