@@ -1,0 +1,165 @@
+#include "compiler/lexicon.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <iterator>
+
+#include "arrays/special_variables.h"
+#include "compiler/opcodes.h"
+#include "driver/error_state.h"
+#include "driver/line_reader.h"
+
+namespace gridwork {
+
+namespace {
+
+constexpr double bits(uint64_t pattern) { return std::bit_cast<double>(pattern); }
+
+// Six of these are one unit in the last place away from the double nearest
+// the exact quantity (1/pi, 1/sqrt(pi), 2/pi, e, ln 2, pi/2); scripts rely on
+// the stored values, so they are kept as they are. Sorted by name in byte
+// order for the bisection.
+constexpr ConstantEntry constant_table[] = {
+    {"_1_pi", bits(0x3FD45F306DC9C882)},
+    {"_1_sqrt_2", bits(0x3FE6A09E667F3BCD)},
+    {"_1_sqrt_pi", bits(0x3FE20DD750429B6E)},
+    {"_2_pi", bits(0x3FE45F306DC9C882)},
+    {"_2_sqrt_pi", bits(0x3FF20DD750429B6D)},
+    {"_base_10_e", bits(0x3FDBCB7B1526E50E)},
+    {"_base_2_e", bits(0x3FF71547652B82FE)},
+    {"_e", bits(0x4005BF0A8B14576A)},
+    {"_ln_10", bits(0x40026BB1BBB55516)},
+    {"_ln_2", bits(0x3FE62E42FEFA39F0)},
+    {"_pi", bits(0x400921FB54442D18)},
+    {"_pi_2", bits(0x3FF921FB54442D19)},
+    {"_pi_4", bits(0x3FE921FB54442D18)},
+    {"_sqrt_2", bits(0x3FF6A09E667F3BCD)},
+};
+
+// Sorted by name in byte order for the bisection. Two names share code 6.
+constexpr FunctionEntry function_table[] = {
+    {"abs", fn_abs, 1},
+    {"arccos", fn_arccos, 1},
+    {"arcsin", fn_arcsin, 1},
+    {"arctan", fn_arctan, 1},
+    {"arctan4", fn_arctan4, 2},
+    {"arctan_4", fn_arctan4, 2},
+    {"ceil", fn_ceil, 1},
+    {"cos", fn_cos, 1},
+    {"cosec", fn_cosec, 1},
+    {"cotan", fn_cotan, 1},
+    {"derivative", fn_derivative, 3},
+    {"derivative_1", fn_derivative_1, 2},
+    {"derivative_2", fn_derivative_2, 2},
+    {"derive_list", fn_derive_list, 2},
+    {"exp", fn_exp, 1},
+    {"floor", fn_floor, 1},
+    {"hypcos", fn_hypcos, 1},
+    {"hypsin", fn_hypsin, 1},
+    {"hyptan", fn_hyptan, 1},
+    {"integ_a_simpson", fn_integ_a_simpson, 4},
+    {"integ_list", fn_integ_list, 2},
+    {"ln", fn_ln, 1},
+    {"log", fn_log, 1},
+    {"log_b", fn_log_b, 2},
+    {"mod", fn_mod, 2},
+    {"root_inthalf", fn_root_inthalf, 4},
+    {"root_linint", fn_root_linint, 4},
+    {"root_muller", fn_root_muller, 4},
+    {"root_newton", fn_root_newton, 4},
+    {"root_secant", fn_root_secant, 4},
+    {"sec", fn_sec, 1},
+    {"sin", fn_sin, 1},
+    {"sqrt", fn_sqrt, 1},
+    {"tan", fn_tan, 1},
+};
+
+static_assert(std::size(constant_table) == 14);
+static_assert(std::size(function_table) == 34);
+
+constexpr auto by_name = [](const auto& a, const auto& b) { return a.name < b.name; };
+static_assert(std::is_sorted(std::begin(constant_table), std::end(constant_table), by_name));
+static_assert(std::is_sorted(std::begin(function_table), std::end(function_table), by_name));
+
+template <typename Entry, size_t count>
+const Entry* bisect(const Entry (&table)[count], std::string_view name) {
+  size_t low = 0;
+  size_t high = count;
+  while (low < high) {
+    size_t middle = low + (high - low) / 2;
+    int order = name.compare(table[middle].name);
+    if (order == 0) return &table[middle];
+    if (order < 0) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return nullptr;
+}
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool allowed_in_name(char c) {
+  return is_letter(c) || is_digit(c) || c == '_' || c == '\'' || c == '$' || c == '.' || c == ' ' ||
+         c == '\t';
+}
+
+}  // namespace
+
+bool is_name_terminator(char c) {
+  switch (c) {
+    case '+': case '-': case '*': case '/': case '^':
+    case '(': case '[': case '{': case ')': case ']': case '}':
+    case ',': case '=': case ';': case '\n': case '\f': case '\r': case '"': case '\0':
+      return true;
+    default:
+      return false;
+  }
+}
+
+const ConstantEntry* find_constant(std::string_view name) { return bisect(constant_table, name); }
+
+const FunctionEntry* find_function(std::string_view name) { return bisect(function_table, name); }
+
+std::string extract_name(Session& s, std::string_view text) {
+  // A command argument starts with the blank after its colon; that blank
+  // must not use up one of the 21 characters.
+  size_t start = 0;
+  while (start < text.size() && is_white_space(static_cast<unsigned char>(text[start]))) ++start;
+  size_t end = start;
+  while (end < text.size() && !is_name_terminator(text[end]) && end - start < max_name_characters) ++end;
+  std::string name(text.substr(start, end - start));
+  trim(name);
+  for (char c : name) {
+    if (!allowed_in_name(c)) {
+      raise_error(s, 49, "[%s]", name.c_str());
+      break;
+    }
+  }
+  return name;
+}
+
+void check_new_array_name(Session& s, const std::string& name) {
+  if (name.empty()) {
+    raise_error(s, 8, "without a name");
+    return;
+  }
+  char first = name.front();
+  if (!is_letter(first) && first != '_' && first != '\'' && first != '$') {
+    raise_error(s, 8, "with first character [%c]", first);
+    return;
+  }
+  // As typed: _PI may name an array although it means pi in an expression.
+  if (find_constant(name) != nullptr) {
+    raise_error(s, 8, "[%s]; it is a reserved constant name", name.c_str());
+    return;
+  }
+  if (find_special_variable(s, name) != nullptr) {
+    raise_error(s, 8, "[%s]; it is a reserved variable name", name.c_str());
+  }
+}
+
+}  // namespace gridwork

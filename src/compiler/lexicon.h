@@ -1,0 +1,46 @@
+#pragma once
+// The vocabulary of the statement language: reserved constants, functions
+// with their codes, and the rules a name must obey.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gridwork {
+
+struct Session;
+
+// A name keeps at most its first 21 characters; longer ones are cut silently.
+inline constexpr size_t max_name_characters = 21;
+
+struct ConstantEntry {
+  std::string_view name;  // lower case, as matched after lower-casing
+  double value;           // the stored double, bit for bit
+};
+
+struct FunctionEntry {
+  std::string_view name;   // lower case, as matched after lower-casing
+  uint8_t code;            // shares the numbering of the op-codes
+  uint8_t argument_count;  // commas expected between its brackets, plus one
+};
+
+// Exact, case-sensitive whole-name lookups; callers lower-case first where
+// letter case must not matter. nullptr when there is no such entry.
+const ConstantEntry* find_constant(std::string_view name);
+const FunctionEntry* find_function(std::string_view name);
+
+// + - * / ^ ( [ { ) ] } , = ; line feed, form feed, carriage return, double
+// quote and the end of the text (NUL). Blanks and tabs do not end a name.
+bool is_name_terminator(char c);
+
+// The name at the start of text: leading white space skipped, then at most
+// 21 characters up to the first operator, bracket, separator, '=', ';',
+// line feed, form feed, carriage return or double quote, trimmed. Raises
+// error 49 for a character outside the allowed set; the name is given back
+// either way.
+std::string extract_name(Session& s, std::string_view text);
+
+// The rules for a name given to a new array by a create, dimension or
+// redimension statement; raises error 8 with the rule's detail.
+void check_new_array_name(Session& s, const std::string& name);
+
+}  // namespace gridwork
