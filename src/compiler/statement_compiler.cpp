@@ -1,0 +1,196 @@
+// The statement compiler: the create and redimension prefixes, the token
+// loop with its placement and adjacency checks, and the checks on the whole
+// code string. The codes stay in source order; precedence is settled when
+// they run.
+#include <array>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "compiler/compiled_statement.h"
+#include "compiler/lexicon.h"
+#include "compiler/opcodes.h"
+#include "compiler/scanner.h"
+#include "driver/error_state.h"
+#include "driver/line_reader.h"
+#include "session.h"
+
+namespace gridwork {
+
+namespace {
+
+bool is_opening_bracket(char c) { return c == '(' || c == '[' || c == '{'; }
+
+bool starts_with_any(const std::string& text, std::initializer_list<std::string_view> prefixes) {
+  for (std::string_view prefix : prefixes) {
+    if (text.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+// The name after the colon is checked here but left in place: the token
+// loop reads it as the array that the create or redimension code waits on.
+void compile_prefix(Session& s, CompileState& state, bool create) {
+  size_t position = state.text.find(':') + 1;
+  while (position < state.text.size() && is_white_space(static_cast<unsigned char>(state.text[position]))) {
+    ++position;
+  }
+  state.position = position;
+  std::string name = extract_name(s, state.text.substr(position));
+  if (s.failed()) return;
+  check_new_array_name(s, name);
+  if (s.failed()) return;
+  bool exists = s.variables.find_array(name).found;
+  if (create && exists) {
+    raise_error(s, 8, " because [%s] already exists", name.c_str());
+    return;
+  }
+  state.codes.push_back(exists ? op_redimension : op_create);
+}
+
+// Once a special function call has closed at depth 0, nothing may follow it,
+// except in an assignment, where it is one data item among others.
+void check_special_placement(Session& s, const CompileState& state, char c) {
+  if (state.special_count == 0 || state.depth != 0 || state.first_code() == op_assign) return;
+  if (is_special_function(state.last_code()) && is_opening_bracket(c)) return;
+  raise_error(s, 42);
+}
+
+// A minus sign or an opening bracket may follow an operator, an opening
+// bracket or a comma; no other operator may, nor a closing bracket.
+void check_adjacency(Session& s, const CompileState& state) {
+  uint8_t a = state.codes[state.codes.size() - 1];
+  uint8_t b = state.codes[state.codes.size() - 2];
+  if (!is_operator_code(b)) return;
+  bool operator_after_operator = is_operator_code(a) && a != op_subtract && a != op_open;
+  if (operator_after_operator || a == op_close) raise_error(s, 1);
+}
+
+struct SpecialSyntax {
+  std::array<uint8_t, 5> pattern;  // the codes that must follow the function code
+  size_t length;                   // how many of them
+  int error_code;                  // raised when they do not
+};
+
+// The first argument of every special function, and the second of
+// derivative, must be a single name, constant or number.
+SpecialSyntax special_syntax(uint8_t code) {
+  constexpr std::array<uint8_t, 5> one_argument{op_open, op_operand, op_item_separator};
+  constexpr std::array<uint8_t, 5> two_arguments{op_open, op_operand, op_item_separator, op_operand,
+                                                 op_item_separator};
+  switch (code) {
+    case fn_derivative_1:
+    case fn_derivative_2: return {one_argument, 3, 44};
+    case fn_derivative: return {two_arguments, 5, 45};
+    case fn_integ_a_simpson: return {one_argument, 3, 46};
+    default: return {one_argument, 3, 47};
+  }
+}
+
+void check_special_syntax(Session& s, const std::vector<uint8_t>& codes) {
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (!is_special_function(codes[i])) continue;
+    SpecialSyntax syntax = special_syntax(codes[i]);
+    for (size_t k = 0; k < syntax.length; ++k) {
+      if (i + 1 + k >= codes.size() || codes[i + 1 + k] != syntax.pattern[k]) {
+        raise_error(s, syntax.error_code);
+        return;
+      }
+    }
+    i += syntax.length;
+  }
+}
+
+char last_visible_character(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && is_white_space(static_cast<unsigned char>(text[end - 1]))) --end;
+  return end > 0 ? text[end - 1] : '\0';
+}
+
+void check_whole_statement(Session& s, CompileState& state) {
+  check_special_syntax(s, state.codes);
+  if (s.failed()) return;
+  if (is_operator_code(state.last_code())) {
+    raise_error(s, 27, "[%c]", last_visible_character(state.text));
+    return;
+  }
+  if (state.pending_separators == 0) {
+    if (state.depth != 0) {
+      raise_error(s, 48);
+    } else if (state.shapes_array() && state.codes.size() < 3) {
+      // The statement only named its array: there is nothing to run.
+      state.codes.clear();
+    }
+    return;
+  }
+  // The number of data items of an assignment is checked when it runs.
+  if (state.first_code() != op_assign) raise_error(s, 21);
+}
+
+// The array a failed create had just made goes again; arrays that other
+// names of the statement made on the spot stay.
+void remove_failed_create(Session& s, const CompileState& state) {
+  if (state.first_code() != op_create || state.operands.empty()) return;
+  const ArrayRecord* made = state.operands.front();
+  if (!made->name) return;
+  std::string name = *made->name;
+  s.variables.delete_array(name);
+}
+
+}  // namespace
+
+StatementPtr compile_statement(Session& s, std::string_view text) {
+  s.error.code = 0;
+  s.error.detail.clear();
+  CompileState state;
+  // The statement ends at its first ';' (or a NUL byte), so that nothing
+  // after it is read as a name.
+  state.text = text.substr(0, text.find_first_of(std::string_view(";\0", 2)));
+
+  std::string head(state.text);
+  trim(head);
+  lower_case(head);
+  if (starts_with_any(head, {"create array:", "create_array:", "dimension array:", "dimension_array:"})) {
+    compile_prefix(s, state, true);
+  } else if (starts_with_any(head, {"redimension array:", "redimension_array:"})) {
+    compile_prefix(s, state, false);
+  }
+
+  while (!s.failed() && state.position < state.text.size()) {
+    char c = state.text[state.position];
+    if (!is_white_space(static_cast<unsigned char>(c))) {
+      check_special_placement(s, state, c);
+      if (!s.failed()) translate_token(s, state);
+      if (!s.failed() && state.codes.size() >= 2) check_adjacency(s, state);
+    }
+    ++state.position;
+  }
+  if (!s.failed()) check_whole_statement(s, state);
+
+  if (s.failed()) {
+    remove_failed_create(s, state);
+    return nullptr;
+  }
+  if (state.target == nullptr && state.codes.empty()) return nullptr;
+  // The closing bracket of the last special function call is dropped.
+  if (state.special_count != 0) state.codes.pop_back();
+
+  auto statement = std::make_unique<CompiledStatement>();
+  statement->codes = std::move(state.codes);
+  statement->codes.push_back(op_end);
+  if (statement->codes.front() == op_element_assign) {
+    for (uint8_t& code : statement->codes) {
+      if (code == op_value_mark) {
+        code = op_end;
+        break;
+      }
+    }
+  }
+  statement->target = state.target;
+  statement->operands = std::move(state.operands);
+  statement->literals = std::move(state.literals);
+  statement->special_code = state.special_code;
+  return statement;
+}
+
+}  // namespace gridwork
