@@ -1,0 +1,204 @@
+#include "driver/commands.h"
+
+#include <iterator>
+#include <string>
+
+#include "arrays/column_add.h"
+#include "arrays/definition.h"
+#include "arrays/display.h"
+#include "arrays/history_file.h"
+#include "platform/command_line.h"
+#include "session.h"
+
+namespace gridwork {
+
+namespace {
+
+enum CommandType : int16_t {
+  column_add_shown = 13,
+  column_add_into = 14,
+  delete_all = 15,
+  close_history = 16,
+  delete_one = 18,
+  open_history = 19,
+  print_items = 20,
+  run_command = 22,
+  set_scale = 23,
+  history_report = 24,
+  show_structure = 25,
+  show_list = 26,
+  end_of_run = -1,  // "exit" and "quit": no record, only the end flag
+};
+
+enum class Match { exact, begins_with };
+
+enum class ArgumentRule {
+  none,
+  after_colon,  // from the first ':' of the line as typed, to its end
+  run_text,     // the line as typed after its first ':', trimmed
+  scale_text,   // the normalised line after the 'e' of "_scale"
+};
+
+struct Keyword {
+  std::string_view text;  // lower case, as compared with the normalised line
+  Match match;            // equal to the line, or the line's beginning
+  CommandType type;       // what the dispatcher does
+  ArgumentRule rule;      // how the argument is taken from the line
+};
+
+// Tested in this order; the first match decides.
+constexpr Keyword keyword_table[] = {
+    {"add:", Match::exact, column_add_shown, ArgumentRule::after_colon},
+    {"add into:", Match::begins_with, column_add_into, ArgumentRule::after_colon},
+    {"add_into:", Match::begins_with, column_add_into, ArgumentRule::after_colon},
+    {"delete all arrays.", Match::exact, delete_all, ArgumentRule::none},
+    {"delete all variables.", Match::exact, delete_all, ArgumentRule::none},
+    {"delete_all_arrays.", Match::exact, delete_all, ArgumentRule::none},
+    {"delete_all_variables.", Match::exact, delete_all, ArgumentRule::none},
+    {"delete array:", Match::begins_with, delete_one, ArgumentRule::after_colon},
+    {"delete_array:", Match::begins_with, delete_one, ArgumentRule::after_colon},
+    {"delete variable:", Match::begins_with, delete_one, ArgumentRule::after_colon},
+    {"delete_variable:", Match::begins_with, delete_one, ArgumentRule::after_colon},
+    {"exit", Match::exact, end_of_run, ArgumentRule::none},
+    {"quit", Match::exact, end_of_run, ArgumentRule::none},
+    {"history name:", Match::exact, history_report, ArgumentRule::none},
+    {"history_name:", Match::exact, history_report, ArgumentRule::none},
+    {"close history file.", Match::exact, close_history, ArgumentRule::none},
+    {"close_history_file.", Match::exact, close_history, ArgumentRule::none},
+    {"open history file:", Match::begins_with, open_history, ArgumentRule::after_colon},
+    {"open_history_file:", Match::begins_with, open_history, ArgumentRule::after_colon},
+    {"print:", Match::begins_with, print_items, ArgumentRule::after_colon},
+    {"remove array:", Match::begins_with, delete_one, ArgumentRule::after_colon},
+    {"remove_array:", Match::begins_with, delete_one, ArgumentRule::after_colon},
+    {"remove variable:", Match::begins_with, delete_one, ArgumentRule::after_colon},
+    {"remove_variable:", Match::begins_with, delete_one, ArgumentRule::after_colon},
+    {"run_command:", Match::begins_with, run_command, ArgumentRule::run_text},
+    {"run command:", Match::begins_with, run_command, ArgumentRule::run_text},
+    {"show array structure:", Match::begins_with, show_structure, ArgumentRule::after_colon},
+    {"show variable structure:", Match::begins_with, show_structure, ArgumentRule::after_colon},
+    {"show_array_structure:", Match::begins_with, show_structure, ArgumentRule::after_colon},
+    {"show_variable_structure:", Match::begins_with, show_structure, ArgumentRule::after_colon},
+    {"show array list.", Match::exact, show_list, ArgumentRule::none},
+    {"show variable list.", Match::exact, show_list, ArgumentRule::none},
+    {"show arrays.", Match::exact, show_list, ArgumentRule::none},
+    {"show variables.", Match::exact, show_list, ArgumentRule::none},
+    {"show_arrays:", Match::exact, show_list, ArgumentRule::none},
+    {"show_array_list:", Match::exact, show_list, ArgumentRule::none},
+    {"show_variables:", Match::exact, show_list, ArgumentRule::none},
+    {"show_variable_list:", Match::exact, show_list, ArgumentRule::none},
+    {"_scale", Match::begins_with, set_scale, ArgumentRule::scale_text},
+};
+static_assert(std::size(keyword_table) == 39);
+
+// The line cut at its first ';', trimmed and lower-cased.
+std::string normalise(std::string_view line_text) {
+  std::string line(line_text.substr(0, line_text.find(';')));
+  trim(line);
+  lower_case(line);
+  return line;
+}
+
+const Keyword* find_keyword(std::string_view normalised) {
+  for (const Keyword& keyword : keyword_table) {
+    bool matches = keyword.match == Match::exact ? normalised == keyword.text
+                                                 : normalised.starts_with(keyword.text);
+    if (matches) return &keyword;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> take_argument(ArgumentRule rule, std::string_view line_text,
+                                         std::string_view normalised) {
+  std::optional<std::string> argument;
+  size_t colon = line_text.find(':');
+  switch (rule) {
+    case ArgumentRule::none:
+      return argument;
+    case ArgumentRule::after_colon:
+      if (colon != std::string_view::npos) argument = std::string(line_text.substr(colon));
+      break;
+    case ArgumentRule::run_text:
+      if (colon != std::string_view::npos) {
+        argument = std::string(line_text.substr(colon + 1));
+        trim(*argument);
+      }
+      break;
+    case ArgumentRule::scale_text:
+      argument = std::string(normalised.substr(normalised.find('e') + 1));
+      break;
+  }
+  if (argument && argument->starts_with(':')) argument->erase(0, 1);
+  return argument;
+}
+
+// "history name:": the name, then whether the file is open. The writer puts
+// both lines into the history file too while it is open.
+void report_history(Session& s) {
+  s.out.print("%s\n", s.history.name.c_str());
+  s.out.write(s.history.is_open() ? "File is open.\n" : "File is closed.\n");
+}
+
+}  // namespace
+
+std::optional<CommandRecord> recognize_command(Session& s, std::string_view line_text) {
+  std::string normalised = normalise(line_text);
+  const Keyword* keyword = find_keyword(normalised);
+  s.driver.last_command_type = 0;
+  if (keyword == nullptr) return std::nullopt;
+  if (keyword->type == end_of_run) {
+    s.driver.end = true;
+    return std::nullopt;
+  }
+  s.driver.last_command_type = keyword->type;
+  return CommandRecord{keyword->type, take_argument(keyword->rule, line_text, normalised)};
+}
+
+int16_t dispatch_command(Session& s, const CommandRecord& command) {
+  std::string_view argument = command.argument ? std::string_view(*command.argument) : "";
+  switch (command.command_type) {
+    case column_add_shown:
+      column_add(s, std::nullopt);
+      break;
+    case column_add_into:
+      column_add(s, argument);
+      break;
+    case delete_all:
+      s.variables.delete_all_arrays();
+      break;
+    case close_history:
+      s.history.close();
+      break;
+    case delete_one:
+      delete_command(s, argument);
+      break;
+    case open_history:
+      open_history_file(s, argument);
+      break;
+    case print_items:
+      print_command(s, argument);
+      break;
+    case run_command:
+      // The command writes straight to the console: what was printed
+      // before it must be there first.
+      s.out.flush();
+      run_command_line(std::string(argument));
+      break;
+    case set_scale:
+      scale_command(s, argument);
+      break;
+    case history_report:
+      report_history(s);
+      break;
+    case show_structure:
+      show_structure_command(s, argument);
+      break;
+    case show_list:
+      show_list_command(s);
+      break;
+    default:
+      return 0;
+  }
+  return command.command_type;
+}
+
+}  // namespace gridwork

@@ -1,0 +1,88 @@
+#include "driver/line_reader.h"
+
+#include "session.h"
+
+namespace gridwork {
+
+namespace {
+
+// A piece of at most 100 characters, ending after a newline when one comes
+// in time; a longer physical line is left for the next reads. Empty at end
+// of input.
+std::string read_piece(std::istream& input) {
+  std::string piece;
+  // The sentry flushes the tied console first, so that every answer is on
+  // the screen before the program waits for the next line.
+  std::istream::sentry ready(input, true);
+  if (!ready) return piece;
+  std::streambuf& source = *input.rdbuf();
+  while (piece.size() < max_line_characters) {
+    int c = source.sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      input.setstate(std::ios::eofbit);
+      break;
+    }
+    piece.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return piece;
+}
+
+bool is_blank_text(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && is_white_space(static_cast<unsigned char>(text[i]))) ++i;
+  return i == text.size() || text[i] == ';';
+}
+
+}  // namespace
+
+const LineRecord* read_line(Session& s) {
+  std::string piece = read_piece(s.input);
+  if (piece.empty()) {
+    s.driver.end = true;
+    return nullptr;
+  }
+  // A line is a C string to every part of the program: a NUL byte ends it,
+  // though it still counts towards the 100 characters of the read.
+  if (size_t nul = piece.find('\0'); nul != std::string::npos) piece.resize(nul);
+
+  LineReaderState& lines = s.lines;
+  if (lines.line_list.empty()) lines.statement_buffer.clear();
+  LineRecord& record = lines.line_list.emplace_back();
+  record.line_number = lines.line_counter++;
+  record.text = std::move(piece);
+  s.out.write_history(record.text);
+
+  if (record.text.find(';') != std::string::npos) s.driver.statement_complete = true;
+  if (is_blank_text(record.text)) {
+    record.kind = blank_line;
+  } else {
+    record.kind = content_line;
+    if (lines.statement_buffer.size() + record.text.size() > max_line_characters) {
+      raise_error(s, 30);
+    } else {
+      lines.statement_buffer += record.text;
+    }
+  }
+  return &record;
+}
+
+void free_line_list(Session& s) { s.lines.line_list.clear(); }
+
+bool is_white_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+void trim(std::string& text) {
+  size_t first = 0;
+  while (first < text.size() && is_white_space(static_cast<unsigned char>(text[first]))) ++first;
+  size_t last = text.size();
+  while (last > first && is_white_space(static_cast<unsigned char>(text[last - 1]))) --last;
+  text = text.substr(first, last - first);
+}
+
+void lower_case(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+}  // namespace gridwork

@@ -1,0 +1,131 @@
+#include "driver/main_loop.h"
+
+#include <string>
+#include <string_view>
+
+#include "arrays/definition.h"
+#include "arrays/display.h"
+#include "compiler/compiled_statement.h"
+#include "compiler/opcodes.h"
+#include "driver/commands.h"
+#include "eval/special_functions.h"
+#include "session.h"
+
+namespace gridwork {
+
+namespace {
+
+constexpr std::string_view banner_lines[] = {"GRIDWORK", "VERSION 1.01"};
+constexpr size_t screen_centre = 40;  // half of an 80-column screen
+
+void report_and_clear(Session& s, uint32_t line_number) {
+  report_error(s, line_number);
+  s.error.code = 0;
+}
+
+void cut_at_semicolon(std::string& text) {
+  if (size_t semicolon = text.find(';'); semicolon != std::string::npos) text.resize(semicolon);
+}
+
+// Reads up to the first content line of a unit; blank lines before it
+// belong to no statement, so a ';' on them completes nothing. Null at end
+// of input.
+const LineRecord* read_first_line(Session& s) {
+  while (!s.driver.end) {
+    const LineRecord* line = read_line(s);
+    if (line == nullptr) return nullptr;
+    s.driver.current_line = line->line_number;
+    if (line->kind == content_line || s.failed()) return line;
+    s.driver.statement_complete = false;
+  }
+  return nullptr;
+}
+
+// Runs the statement of the unit whose first line is read and is not a
+// command: gathers its continuation lines up to the ';' and runs it.
+void run_gathered_statement(Session& s) {
+  std::string& buffer = s.lines.statement_buffer;
+  if (buffer.find(';') != std::string::npos) {
+    cut_at_semicolon(buffer);
+    s.driver.statement_complete = true;
+  }
+  if (s.driver.end) return;
+  while (!s.driver.statement_complete && !s.driver.end && !s.failed()) read_line(s);
+  if (!s.failed()) {
+    cut_at_semicolon(buffer);
+    run_statement(s);
+  }
+}
+
+}  // namespace
+
+void print_banner(Session& s) {
+  s.out.write_console("\n\n\n");
+  for (std::string_view line : banner_lines) {
+    s.out.write_console(std::string(screen_centre - line.size() / 2, ' '));
+    s.out.write_console(line);
+    s.out.write_console("\n");
+  }
+  s.out.write_console("\n\n\n");
+}
+
+void run_statement(Session& s) {
+  StatementPtr statement = compile_statement(s, s.lines.statement_buffer);
+  if (statement != nullptr && !s.failed()) {
+    uint8_t first_code = statement->codes.empty() ? uint8_t{op_end} : statement->codes[0];
+    if (statement->target != nullptr) {
+      if (first_code == op_element_assign) {
+        run_element_assignment(s, *statement);
+      } else {
+        run_data_list_assignment(s, *statement);
+      }
+    } else {
+      size_t cursor = 0;
+      ArrayRecord* result =
+          is_special_function(static_cast<uint8_t>(statement->special_code))
+              ? run_special_statement(s, statement->code(), statement->operands, cursor)
+              : evaluate(s, statement->code(), statement->operands, cursor);
+      if (result != nullptr && !s.failed() && first_code != op_create &&
+          first_code != op_redimension) {
+        print_array(s, *result);
+      }
+    }
+  }
+  statement.reset();
+  release_work_matrices(s);
+}
+
+void run_main_loop(Session& s) {
+  while (true) {
+    if (s.failed()) report_and_clear(s, s.driver.current_line);
+    s.driver.statement_complete = false;
+    const LineRecord* line = read_first_line(s);
+    if (line != nullptr && !s.failed()) {
+      // The text is copied: the command may read lines of its own.
+      std::optional<CommandRecord> command = recognize_command(s, std::string(line->text));
+      if (command) {
+        s.driver.last_command_type = dispatch_command(s, *command);
+        command.reset();
+        free_line_list(s);
+        if (s.failed() || !s.driver.end) continue;
+        break;
+      }
+      run_gathered_statement(s);
+    } else if (s.driver.end) {
+      break;
+    }
+    if (s.failed()) report_and_clear(s, s.driver.current_line);
+    free_line_list(s);
+    if (s.driver.end) break;
+  }
+  shutdown(s);
+}
+
+void shutdown(Session& s) {
+  if (s.failed()) report_and_clear(s, s.lines.line_counter);
+  s.history.close();
+  s.variables.delete_all_arrays();
+  free_line_list(s);
+}
+
+}  // namespace gridwork
