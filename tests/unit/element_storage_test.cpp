@@ -1,0 +1,481 @@
+// The element storage: where elements live, the file format, block moves
+// and every failure of the file system underneath.
+#include "arrays/element_storage.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "faulty_file_system.h"
+#include "session.h"
+
+namespace gridwork {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test runs in a fresh directory of its own, which outlives the
+// session so that the session's last removals land in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() : previous_(fs::current_path()) {
+    char pattern[] = "/tmp/gridwork-storage-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+    fs::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    fs::current_path(previous_);
+    fs::remove_all(path_);
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(path_)) found.push_back(entry.path().filename());
+    return found;
+  }
+
+ private:
+  fs::path previous_;
+  fs::path path_;
+};
+
+class ElementStorageTest : public ::testing::Test {
+ protected:
+  ScratchDirectory directory;
+  FaultyFileSystem files;
+  std::istringstream in;
+  std::ostringstream out, err;
+  Session s{in, out, err, files};
+
+  ArrayPtr array(const char* name, std::vector<uint32_t> sizes) {
+    auto count = static_cast<uint16_t>(sizes.size());
+    return make_array_record(s, name ? std::optional<std::string>(name) : std::nullopt, count, std::move(sizes));
+  }
+  // Element p holds p + offset, written in blocks.
+  void fill(ArrayRecord& record, double offset) {
+    ElementFile file = open_element_file(s, record, AccessMode::write);
+    std::vector<double> block(block_elements);
+    for (uint32_t p = 0; p < record.element_count; p += block_elements) {
+      uint32_t count = std::min(block_elements, record.element_count - p);
+      for (uint32_t i = 0; i < count; ++i) block[i] = p + i + offset;
+      ASSERT_TRUE(file.write(p, block.data(), count));
+    }
+    ASSERT_TRUE(file.close());
+  }
+  std::vector<double> contents(ArrayRecord& record) {
+    std::vector<double> all(record.element_count);
+    ElementFile file = open_element_file(s, record, AccessMode::read);
+    for (uint32_t p = 0; p < record.element_count; p += block_elements) {
+      if (!file.read(p, all.data() + p, std::min(block_elements, record.element_count - p))) return {};
+    }
+    return file.close() ? all : std::vector<double>{};
+  }
+  static std::vector<char> bytes_of(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+  void expect_error(const std::string& detail) {
+    EXPECT_EQ(s.error.code, 20);
+    EXPECT_EQ(s.error.detail, detail);
+  }
+};
+
+TEST_F(ElementStorageTest, SmallArraysStayInMemoryAndLargeOnesGoToAZeroedFile) {
+  struct Case {
+    std::vector<uint32_t> sizes;
+    bool on_file;
+  };
+  for (const Case& c : std::vector<Case>{{{8191}, false}, {{8192}, true}, {{64, 128}, true},
+                                          {{3, 4}, false}, {{10, 10, 100}, true}, {{10000}, true}}) {
+    ArrayPtr record = array("a", c.sizes);
+    ASSERT_EQ(s.error.code, 0);
+    uint64_t count = 1;
+    for (uint32_t size : c.sizes) count *= size;
+    EXPECT_EQ(record->element_count, count);
+    EXPECT_EQ(record->dimension_count, c.sizes.size());
+    ASSERT_EQ(record->on_file(), c.on_file) << count;
+    if (c.on_file) {
+      EXPECT_TRUE(record->elements.empty());
+      const std::string& path = record->overflow_file->path();
+      EXPECT_EQ(fs::path(path).parent_path(), fs::path());
+      std::vector<char> bytes = bytes_of(path);
+      EXPECT_EQ(bytes.size(), 8 * count);
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(8 * count));
+    } else {
+      EXPECT_EQ(record->elements, std::vector<double>(count, 0.0));
+    }
+  }
+  EXPECT_TRUE(directory.names().empty());
+}
+
+TEST_F(ElementStorageTest, RecordsWithoutSizesHaveOneElement) {
+  ArrayPtr record = make_array_record(s, "x", 0, {});
+  EXPECT_EQ(record->dimension_count, 1);
+  EXPECT_EQ(record->dimension_sizes, std::vector<uint32_t>{1});
+  EXPECT_EQ(record->element_count, 1u);
+  EXPECT_EQ(read_first_element(s, *record), 0.0);
+}
+
+TEST_F(ElementStorageTest, ALimitOfZeroPutsEveryArrayButValueRecordsOnFile) {
+  s.in_memory_limit = 0;
+  ArrayPtr variable = make_array_record(s, "x", 1, {});
+  EXPECT_TRUE(variable->on_file());
+  EXPECT_FALSE(make_value_record(std::nullopt, 2.5)->on_file());
+  ArrayRecord* single = make_single_work_matrix(s);
+  ASSERT_NE(single, nullptr);
+  EXPECT_TRUE(single->on_file());
+  write_first_element(s, *variable, 4.5);
+  EXPECT_EQ(read_first_element(s, *variable), 4.5);
+}
+
+TEST_F(ElementStorageTest, AnElementWrittenIsReadBackAndStoredLittleEndianAtItsPosition) {
+  ArrayPtr record = array("a", {10000});
+  {
+    ElementFile file = open_element_file(s, *record, AccessMode::write);
+    ASSERT_TRUE(write_element(file, 5, -3.25));
+    ASSERT_TRUE(file.close());
+  }
+  std::vector<char> bytes = bytes_of(record->overflow_file->path());
+  ASSERT_EQ(bytes.size(), 80000u);
+  const unsigned char expected[8] = {0, 0, 0, 0, 0, 0, 0x0a, 0xc0};  // -3.25
+  EXPECT_EQ(std::memcmp(bytes.data() + 40, expected, 8), 0);
+  std::vector<double> all = contents(*record);
+  for (uint32_t p = 0; p < all.size(); ++p) ASSERT_EQ(all[p], p == 5 ? -3.25 : 0.0) << p;
+  EXPECT_EQ(s.error.code, 0);
+}
+
+TEST_F(ElementStorageTest, OneHandleCanReadBackWhatItJustWrote) {
+  for (uint32_t count : {12u, 10000u}) {
+    ArrayPtr record = array("a", {count});
+    ElementFile file = open_element_file(s, *record, AccessMode::write);
+    ASSERT_TRUE(write_element(file, 3, 7.0));
+    EXPECT_EQ(read_element(file, 3), 7.0);
+    EXPECT_EQ(read_element(file, 4), 0.0);
+    ASSERT_TRUE(write_element(file, 5, 8.0));
+    EXPECT_EQ(read_element(file, 5), 8.0);
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(read_first_element(s, *record), 0.0);
+  }
+}
+
+TEST_F(ElementStorageTest, WholeArrayPassesMoveBlocksAndSeekOnlyWhenThePositionJumps) {
+  ArrayPtr record = array("a", {20000});
+  files.reset_counts();
+  fill(*record, 0.5);
+  EXPECT_EQ(files.calls(FileCall::write), 3u);
+  EXPECT_EQ(files.calls(FileCall::seek), 0u);
+  EXPECT_EQ(files.calls(FileCall::flush), 1u);
+  files.reset_counts();
+  std::vector<double> all = contents(*record);
+  EXPECT_EQ(files.calls(FileCall::read), 3u);
+  EXPECT_EQ(files.calls(FileCall::seek), 0u);
+  ASSERT_EQ(all.size(), 20000u);
+  EXPECT_EQ(all[0], 0.5);
+  EXPECT_EQ(all[19999], 19999.5);
+
+  files.reset_counts();
+  ElementFile file = open_element_file(s, *record, AccessMode::read);
+  EXPECT_EQ(read_element(file, 100), 100.5);
+  EXPECT_EQ(read_element(file, 101), 101.5);
+  EXPECT_EQ(read_element(file, 7), 7.5);
+  file.close();
+  EXPECT_EQ(files.calls(FileCall::seek), 2u);
+}
+
+TEST_F(ElementStorageTest, EveryElementWrittenIsOnTheFileOnceTheOperationEnds) {
+  ArrayPtr record = array("a", {9000});
+  {
+    ElementFile file = open_element_file(s, *record, AccessMode::write);
+    ASSERT_TRUE(write_element(file, 8999, 1.0));
+  }
+  std::vector<char> bytes = bytes_of(record->overflow_file->path());
+  double last;
+  std::memcpy(&last, bytes.data() + 8 * 8999, 8);
+  EXPECT_EQ(last, 1.0);
+}
+
+TEST_F(ElementStorageTest, AFileRemovedBehindTheProgramsBackIsNotFoundAtItsNextUse) {
+  struct Case {
+    const char* name;
+    const char* detail;
+  };
+  for (const Case& c : {Case{"x", "[x] not found"}, Case{nullptr, "--INTERNAL WORK MATRIX-- not found"}}) {
+    ArrayPtr other = array("y", {9000});
+    fill(*other, 1.0);
+    ArrayPtr record = array(c.name, {9000});
+    ASSERT_EQ(std::remove(record->overflow_file->path().c_str()), 0);
+    EXPECT_EQ(read_first_element(s, *record), 0.0);
+    expect_error(c.detail);
+    s.error = {};
+    ElementFile file = open_element_file(s, *record, AccessMode::write);
+    EXPECT_FALSE(file.ok());
+    expect_error(c.detail);
+    s.error = {};
+    EXPECT_EQ(contents(*other)[8999], 9000.0);
+  }
+}
+
+TEST_F(ElementStorageTest, AShortFileCannotBeReadFrom) {
+  ArrayPtr record = array("x", {9000});
+  fs::resize_file(record->overflow_file->path(), 16);
+  ElementFile file = open_element_file(s, *record, AccessMode::read);
+  EXPECT_EQ(read_element(file, 1), 0.0);
+  EXPECT_EQ(s.error.code, 0);
+  read_element(file, 5);
+  expect_error("[x] can not be read from");
+  EXPECT_FALSE(file.ok());
+}
+
+TEST_F(ElementStorageTest, FailedWritesFlushesAndSeeksAreReportedOnce) {
+  struct Case {
+    FileCall call;
+    const char* detail;
+  };
+  for (const Case& c : {Case{FileCall::write, "[x] can not be written to"},
+                        Case{FileCall::flush, "[x] can not be written to"},
+                        Case{FileCall::close, "[x] can not be written to"},
+                        Case{FileCall::open, "[x] not found"}}) {
+    ArrayPtr other = array("y", {9000});
+    fill(*other, 2.0);
+    ArrayPtr record = array("x", {9000});
+    files.fail_at(1, c.call);
+    {
+      ElementFile file = open_element_file(s, *record, AccessMode::write);
+      write_element(file, 10, 1.0);
+      write_element(file, 11, 1.0);
+    }
+    EXPECT_TRUE(files.fired());
+    expect_error(c.detail);
+    s.error = {};
+    EXPECT_EQ(contents(*other)[5], 7.0);
+  }
+  ArrayPtr record = array(nullptr, {9000});
+  files.fail_at(1, FileCall::seek);
+  ElementFile file = open_element_file(s, *record, AccessMode::write);
+  EXPECT_FALSE(write_element(file, 10, 1.0));
+  expect_error("--INTERNAL WORK MATRIX-- can not be written to");
+}
+
+TEST_F(ElementStorageTest, ARefusedCreateLeavesNothingOnTheDisk) {
+  struct Case {
+    FileCall call;
+    unsigned nth;
+    const char* name;
+    const char* detail;
+  };
+  for (const Case& c : {Case{FileCall::create, 1, "big", "[big] not found"},
+                        Case{FileCall::create, 1, nullptr, "--INTERNAL WORK MATRIX-- not found"},
+                        Case{FileCall::write, 2, "big", "[big] can not be written to"},
+                        Case{FileCall::flush, 1, nullptr, "--INTERNAL WORK MATRIX-- can not be written to"},
+                        Case{FileCall::close, 1, "big", "[big] can not be written to"}}) {
+    files.fail_at(c.nth, c.call);
+    ArrayPtr record = array(c.name, {20000});
+    EXPECT_TRUE(files.fired());
+    expect_error(c.detail);
+    s.error = {};
+    record.reset();
+    EXPECT_TRUE(directory.names().empty());
+  }
+}
+
+TEST_F(ElementStorageTest, ATakenNameIsRetriedWithAnother) {
+  files.fail_at(1, FileCall::create, EEXIST);
+  ArrayPtr record = array("a", {9000});
+  EXPECT_TRUE(files.fired());
+  EXPECT_EQ(s.error.code, 0);
+  EXPECT_TRUE(record->on_file());
+  EXPECT_EQ(files.calls(FileCall::create), 2u);
+}
+
+TEST_F(ElementStorageTest, ShapesPastTheAddressableLimitAreRefusedBeforeAnyFileIsMade) {
+  const uint32_t minus_one = static_cast<uint32_t>(-1);
+  const uint32_t minus_three = static_cast<uint32_t>(-3);
+  for (const std::vector<uint32_t>& sizes :
+       std::vector<std::vector<uint32_t>>{{268435456},
+                                          {16384, 16384},
+                                          {minus_three},
+                                          {65536, 65536},           // wraps to 0 in 32 bits
+                                          {65536, 65536, 2},        // wraps to 0 as well
+                                          {2, minus_one},           // wraps to 4294967294
+                                          {minus_one, minus_one, minus_one},
+                                          {minus_three, 4}}) {
+    files.reset_counts();
+    ArrayPtr named = array("big", sizes);
+    expect_error("[big] is too large");
+    s.error = {};
+    EXPECT_FALSE(named->on_file());
+    EXPECT_TRUE(named->elements.empty());
+    EXPECT_EQ(named->element_count, 0u);
+    EXPECT_EQ(read_first_element(s, *named), 0.0);
+    EXPECT_EQ(s.error.code, 20);
+    s.error = {};
+    ArrayPtr unnamed = array(nullptr, sizes);
+    expect_error("--INTERNAL WORK MATRIX-- is too large");
+    s.error = {};
+    EXPECT_EQ(files.calls(FileCall::create), 0u);
+  }
+  // The largest addressable shape passes the check and goes on to make its
+  // file (refused here by the file system, to keep the disk free).
+  files.fail_at(1, FileCall::create);
+  ArrayPtr largest = array("big", {268435455});
+  expect_error("[big] not found");
+  EXPECT_TRUE(directory.names().empty());
+}
+
+TEST_F(ElementStorageTest, WorkMatricesTakeTheSourceShapeAndAreReleasedWithTheirFiles) {
+  ArrayPtr source = array("m", {100, 2, 50});
+  fill(*source, 0.0);
+  ArrayRecord* matrix = make_work_matrix_like(s, *source);
+  ASSERT_NE(matrix, nullptr);
+  EXPECT_FALSE(matrix->name);
+  EXPECT_EQ(matrix->dimension_count, 3);
+  EXPECT_EQ(matrix->dimension_sizes, (std::vector<uint32_t>{100, 2, 50}));
+  EXPECT_EQ(matrix->element_count, 10000u);
+  ASSERT_TRUE(matrix->on_file());
+  EXPECT_EQ(contents(*matrix), std::vector<double>(10000, 0.0));
+  EXPECT_EQ(directory.names().size(), 2u);
+  release_work_matrices(s);
+  EXPECT_EQ(directory.names(), std::vector<std::string>{source->overflow_file->path()});
+  source.reset();
+  EXPECT_TRUE(directory.names().empty());
+}
+
+TEST_F(ElementStorageTest, AWorkMatrixWhoseFileFailsIsStillReleased) {
+  ArrayPtr source = array("m", {10000});
+  files.fail_at(2, FileCall::write);
+  EXPECT_EQ(make_work_matrix_like(s, *source), nullptr);
+  expect_error("--INTERNAL WORK MATRIX-- can not be written to");
+  ASSERT_EQ(s.evaluator.release_list.size(), 1u);
+  EXPECT_EQ(directory.names().size(), 2u);
+  release_work_matrices(s);
+  EXPECT_EQ(directory.names().size(), 1u);
+}
+
+TEST_F(ElementStorageTest, ARestoreWritesDespiteAnErrorAndKeepsIt) {
+  for (uint32_t count : {1u, 9000u}) {
+    ArrayPtr record = array("x", {count});
+    raise_error(s, 22);
+    write_first_element(s, *record, 9.0);
+    EXPECT_EQ(read_first_element(s, *record), 0.0);
+    restore_first_element(s, *record, 3.0);
+    EXPECT_EQ(s.error.code, 22);
+    EXPECT_EQ(read_first_element(s, *record), 3.0);
+    s.error = {};
+  }
+  ArrayPtr record = array("x", {9000});
+  std::remove(record->overflow_file->path().c_str());
+  raise_error(s, 22);
+  restore_first_element(s, *record, 3.0);
+  EXPECT_EQ(s.error.code, 22);
+}
+
+TEST_F(ElementStorageTest, AStepMustBeASingleValue) {
+  ArrayPtr step = array("h", {1});
+  write_first_element(s, *step, 0.25);
+  ArrayPtr list = array("v", {3});
+  push_operand(s, step.get());
+  EXPECT_EQ(pop_single_value(s), 0.25);
+  push_operand(s, list.get());
+  EXPECT_EQ(pop_single_value(s), 0.0);
+  EXPECT_EQ(s.error.code, 43);
+  EXPECT_STREQ(error_text(43), "Step must be a single value");
+  s.error = {};
+  EXPECT_EQ(pop_single_value(s), 0.0);
+  EXPECT_EQ(s.error.code, 36);
+}
+
+TEST_F(ElementStorageTest, PositionsPastTheEndAreRefusedNotRun) {
+  for (uint32_t count : {3u, 9000u}) {
+    ArrayPtr record = array("x", {count});
+    ElementFile file = open_element_file(s, *record, AccessMode::write);
+    EXPECT_FALSE(write_element(file, count, 1.0));
+    expect_error("[x] can not be written to");
+    s.error = {};
+    ElementFile reader = open_element_file(s, *record, AccessMode::read);
+    double block[2];
+    EXPECT_FALSE(reader.read(count - 1, block, 2));
+    expect_error("[x] can not be read from");
+    s.error = {};
+    if (record->on_file()) {
+      file.close();
+      EXPECT_EQ(fs::file_size(record->overflow_file->path()), 8u * count);
+    }
+  }
+}
+
+// Whatever single call of an operation fails, the operation reports one
+// storage error, the arrays it only reads keep their elements and nothing
+// is left on the disk once the records go. Only the close of a file that
+// was just read may fail unreported: nothing is lost by it.
+TEST_F(ElementStorageTest, EveryFailingCallOfAnOperationIsOneErrorAndHarmsNothingElse) {
+  const std::vector<std::string> details = {
+      "--INTERNAL WORK MATRIX-- not found", "--INTERNAL WORK MATRIX-- can not be read from",
+      "--INTERNAL WORK MATRIX-- can not be written to", "[a] not found", "[a] can not be read from"};
+  ArrayPtr a = array("a", {20000});
+  fill(*a, 1.0);
+  const std::vector<double> before = contents(*a);
+  std::vector<double> expected = before;
+  for (double& value : expected) value += 1.0;
+  for (unsigned nth = 1;; ++nth) {
+    files.fail_at(nth);
+    // One pass, w = a + 1, then the first element of the result.
+    ArrayRecord* w = make_work_matrix_like(s, *a);
+    double first = 0.0;
+    if (w != nullptr) {
+      ElementFile source = open_element_file(s, *a, AccessMode::read);
+      ElementFile result = open_element_file(s, *w, AccessMode::write);
+      std::vector<double> block(block_elements);
+      for (uint32_t p = 0; p < a->element_count && source.ok() && result.ok(); p += block_elements) {
+        uint32_t count = std::min(block_elements, a->element_count - p);
+        if (!source.read(p, block.data(), count)) break;
+        for (uint32_t i = 0; i < count; ++i) block[i] += 1.0;
+        result.write(p, block.data(), count);
+      }
+      source.close();
+      result.close();
+      first = read_first_element(s, *w);
+    }
+    bool fired = files.fired();
+    files.heal();
+    if (!s.failed()) {
+      EXPECT_TRUE(!fired || files.failed_call() == FileCall::close) << "call " << nth;
+      ASSERT_NE(w, nullptr);
+      EXPECT_EQ(first, 2.0);
+      EXPECT_EQ(contents(*w), expected) << "call " << nth;
+    } else {
+      EXPECT_EQ(s.error.code, 20) << "call " << nth;
+      EXPECT_NE(std::find(details.begin(), details.end(), s.error.detail), details.end()) << s.error.detail;
+    }
+    s.error = {};
+    release_work_matrices(s);
+    EXPECT_EQ(contents(*a), before) << "call " << nth;
+    EXPECT_EQ(directory.names(), std::vector<std::string>{a->overflow_file->path()}) << "call " << nth;
+    if (!fired) break;
+  }
+  a.reset();
+  EXPECT_TRUE(directory.names().empty());
+}
+
+TEST_F(ElementStorageTest, AFailedRemovalIsNotReported) {
+  ArrayPtr record = array("x", {9000});
+  std::string path = record->overflow_file->path();
+  files.fail_at(1, FileCall::remove);
+  record.reset();
+  EXPECT_TRUE(files.fired());
+  EXPECT_EQ(s.error.code, 0);
+  EXPECT_EQ(directory.names(), std::vector<std::string>{path});
+}
+
+TEST_F(ElementStorageTest, DetailNamesShowTheNameOrTheWorkMatrixText) {
+  EXPECT_EQ(make_value_record("Ab_1", 1.0)->detail_name(), "[Ab_1]");
+  EXPECT_EQ(make_value_record(std::nullopt, 1.0)->detail_name(), "--INTERNAL WORK MATRIX--");
+}
+
+}  // namespace
+}  // namespace gridwork

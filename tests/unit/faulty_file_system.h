@@ -1,0 +1,86 @@
+#pragma once
+// A file system that passes every call to the real one, except one chosen
+// call that fails: the Nth from the moment it is armed, counting every call
+// or only those of one kind. It also counts the calls of each kind, so a
+// test can see how many system calls an operation made.
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <optional>
+
+#include "platform/file_system.h"
+
+namespace gridwork {
+
+enum class FileCall { create, open, read, write, seek, flush, close, remove };
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  // nth = 1 makes the next matching call fail. errno is set to `reason`
+  // (EEXIST makes a create look like a taken name).
+  void fail_at(unsigned nth, std::optional<FileCall> kind = std::nullopt, int reason = EIO) {
+    countdown_ = nth;
+    kind_ = kind;
+    reason_ = reason;
+    fired_ = false;
+  }
+  void heal() { countdown_ = 0; }
+  bool fired() const { return fired_; }
+  FileCall failed_call() const { return failed_call_; }  // the kind that failed, once fired
+  unsigned calls(FileCall kind) const { return calls_[static_cast<size_t>(kind)]; }
+  void reset_counts() { calls_.fill(0); }
+
+  std::FILE* create_exclusive(const char* path) override {
+    if (fails(FileCall::create)) return nullptr;
+    return FileSystem::create_exclusive(path);
+  }
+  std::FILE* open(const char* path, const char* mode) override {
+    if (fails(FileCall::open)) return nullptr;
+    return FileSystem::open(path, mode);
+  }
+  std::size_t read(void* buffer, std::size_t bytes, std::FILE* file) override {
+    if (fails(FileCall::read)) return 0;
+    return FileSystem::read(buffer, bytes, file);
+  }
+  std::size_t write(const void* buffer, std::size_t bytes, std::FILE* file) override {
+    if (fails(FileCall::write)) return 0;
+    return FileSystem::write(buffer, bytes, file);
+  }
+  bool seek(std::FILE* file, uint64_t offset) override {
+    if (fails(FileCall::seek)) return false;
+    return FileSystem::seek(file, offset);
+  }
+  bool flush(std::FILE* file) override {
+    if (fails(FileCall::flush)) return false;
+    return FileSystem::flush(file);
+  }
+  // A failed close still releases the stream, as fclose does.
+  bool close(std::FILE* file) override {
+    bool failing = fails(FileCall::close);
+    return FileSystem::close(file) && !failing;
+  }
+  bool remove(const char* path) override {
+    if (fails(FileCall::remove)) return false;
+    return FileSystem::remove(path);
+  }
+
+ private:
+  bool fails(FileCall call) {
+    ++calls_[static_cast<size_t>(call)];
+    if (countdown_ == 0 || (kind_ && *kind_ != call)) return false;
+    if (--countdown_ != 0) return false;
+    fired_ = true;
+    failed_call_ = call;
+    errno = reason_;
+    return true;
+  }
+
+  std::array<unsigned, 8> calls_{};   // calls made, by kind
+  unsigned countdown_ = 0;            // matching calls left until the failure; 0 when disarmed
+  std::optional<FileCall> kind_;      // only calls of this kind count, when set
+  int reason_ = EIO;                  // errno of the failed call
+  bool fired_ = false;                // the armed failure happened
+  FileCall failed_call_ = FileCall::create;  // kind of the call that failed
+};
+
+}  // namespace gridwork
