@@ -1,0 +1,202 @@
+// Element-wise arithmetic. Each operation checks the shapes before it makes
+// anything, makes its result with the shape of the operand its rule names,
+// and visits the elements in storage order: on the element blocks directly
+// when everything is in memory, otherwise a block at a time through the
+// handles of the operation, so file-held arrays are read and written as
+// streams and memory stays at three blocks whatever the size.
+//
+// Overflow and invalid operations in the element arithmetic are left to the
+// floating-point traps, which end the run; only a zero divisor is caught.
+#include "eval/arithmetic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "arrays/element_storage.h"
+#include "eval/block_loop.h"
+#include "eval/operation_files.h"
+#include "mathfn/checked_math.h"
+#include "session.h"
+
+namespace gridwork {
+
+namespace {
+
+template <class Combine>
+void combine_block(double* __restrict out, const double* __restrict left,
+                   const double* __restrict right, size_t count, Combine combine) {
+  for_each_index(count, [=](size_t i) { out[i] = combine(left[i], right[i]); });
+}
+
+template <class Transform>
+void transform_block(double* __restrict out, const double* __restrict source, size_t count,
+                     Transform transform) {
+  for_each_index(count, [=](size_t i) { out[i] = transform(source[i]); });
+}
+
+// result[i] = combine(left[i], right[i]) for every i. When both operands
+// are one array, each element is read once and serves as both.
+template <class Combine>
+bool combine_elements(OperationFiles& files, Combine combine) {
+  ArrayRecord& result = files.result().record();
+  const uint32_t n = result.element_count;
+  if (files.all_in_memory()) {
+    combine_block(result.elements.data(), files.left().record().elements.data(),
+                  files.right().record().elements.data(), n, combine);
+    return files.close();
+  }
+  const uint32_t block = std::min(n, block_elements);
+  std::vector<double> left(block), right(files.shared() ? 0 : block), out(block);
+  for (uint32_t position = 0; position < n;) {
+    const uint32_t count = std::min(block_elements, n - position);
+    if (!files.left().read(position, left.data(), count)) return false;
+    const double* right_block = left.data();
+    if (!files.shared()) {
+      if (!files.right().read(position, right.data(), count)) return false;
+      right_block = right.data();
+    }
+    combine_block(out.data(), left.data(), right_block, count, combine);
+    if (!files.result().write(position, out.data(), count)) return false;
+    position += count;
+  }
+  return files.close();
+}
+
+// result[i] = transform(source[i]) for every i, source being one of the
+// operands of the operation.
+template <class Transform>
+bool transform_elements(OperationFiles& files, ElementFile& source, Transform transform) {
+  ArrayRecord& result = files.result().record();
+  const uint32_t n = result.element_count;
+  if (files.all_in_memory()) {
+    transform_block(result.elements.data(), source.record().elements.data(), n, transform);
+    return files.close();
+  }
+  const uint32_t block = std::min(n, block_elements);
+  std::vector<double> in(block), out(block);
+  for (uint32_t position = 0; position < n;) {
+    const uint32_t count = std::min(block_elements, n - position);
+    if (!source.read(position, in.data(), count)) return false;
+    transform_block(out.data(), in.data(), count, transform);
+    if (!files.result().write(position, out.data(), count)) return false;
+    position += count;
+  }
+  return files.close();
+}
+
+// Addition and subtraction take arrays of one shape only: no single value
+// is spread over an array.
+bool same_shape(Session& s, const ArrayRecord& left, const ArrayRecord& right,
+                const char* detail) {
+  if (left.dimension_count != right.dimension_count) {
+    raise_error(s, 11, "%s", detail);
+    return false;
+  }
+  if (left.dimension_sizes != right.dimension_sizes) {
+    raise_error(s, 13, "%s", detail);
+    return false;
+  }
+  return true;
+}
+
+template <class Combine>
+ArrayRecord* element_by_element(Session& s, ArrayRecord& left, ArrayRecord& right,
+                                const char* detail, Combine combine) {
+  if (!same_shape(s, left, right, detail)) return nullptr;
+  ArrayRecord* result = make_work_matrix_like(s, left);
+  if (s.failed()) return nullptr;
+  OperationFiles files(s, left, right, *result);
+  if (!files.ok()) return nullptr;
+  return combine_elements(files, combine) ? result : nullptr;
+}
+
+}  // namespace
+
+ArrayRecord* add_arrays(Session& s, ArrayRecord& left, ArrayRecord& right) {
+  return element_by_element(s, left, right, " in addition",
+                            [](double a, double b) { return a + b; });
+}
+
+ArrayRecord* subtract_arrays(Session& s, ArrayRecord& left, ArrayRecord& right) {
+  return element_by_element(s, left, right, " in subtraction",
+                            [](double a, double b) { return a - b; });
+}
+
+ArrayRecord* divide_array(Session& s, ArrayRecord& dividend, ArrayRecord& divisor) {
+  if (divisor.element_count != 1) {
+    raise_error(s, 12);
+    return nullptr;
+  }
+  ArrayRecord* result = make_work_matrix_like(s, dividend);
+  if (s.failed()) return nullptr;
+  OperationFiles files(s, dividend, divisor, *result);
+  if (!files.ok()) return nullptr;
+  const double d = read_element(files.right(), 0);
+  if (s.failed()) return nullptr;
+  // The only fault the arithmetic catches itself: a zero divisor would
+  // otherwise end the run through the division-by-zero trap.
+  if (d == 0.0 || std::isnan(d)) {
+    raise_error(s, 5);
+    return nullptr;
+  }
+  if (files.shared()) {
+    // x / x is exactly 1, whatever x holds.
+    if (!write_element(files.result(), 0, 1.0) || !files.close()) return nullptr;
+    return result;
+  }
+  return transform_elements(files, files.left(), [d](double x) { return x / d; }) ? result
+                                                                                  : nullptr;
+}
+
+ArrayRecord* raise_power(Session& s, ArrayRecord& base, ArrayRecord& exponent) {
+  if (base.element_count > 1 || exponent.element_count > 1) {
+    raise_error(s, 39);
+    return nullptr;
+  }
+  ArrayRecord* result = make_work_matrix_like(s, base);
+  if (s.failed()) return nullptr;
+  OperationFiles files(s, base, exponent, *result);
+  if (!files.ok()) return nullptr;
+  const double b = read_element(files.left(), 0);
+  if (s.failed()) return nullptr;
+  const double e = files.shared() ? b : read_element(files.right(), 0);
+  if (s.failed()) return nullptr;
+  const double power = checked_pow(s, b, e);
+  if (!write_element(files.result(), 0, power) || !files.close()) return nullptr;
+  return result;
+}
+
+ArrayRecord* negate_array(Session& s, ArrayRecord& operand) {
+  ArrayRecord* result = make_work_matrix_like(s, operand);
+  if (s.failed()) return nullptr;
+  OperationFiles files(s, operand, operand, *result);
+  if (!files.ok()) return nullptr;
+  return transform_elements(files, files.left(), [](double x) { return -x; }) ? result : nullptr;
+}
+
+ArrayRecord* scale_array(Session& s, ArrayRecord& left, ArrayRecord& right) {
+  // The factor is the single-element operand; of two single values the
+  // left one is the factor and the result takes the right one's shape.
+  const bool left_is_factor = left.element_count == 1;
+  ArrayRecord& scaled = left_is_factor ? right : left;
+  ArrayRecord* result = make_work_matrix_like(s, scaled);
+  if (s.failed()) return nullptr;
+  OperationFiles files(s, left, right, *result);
+  if (!files.ok()) return nullptr;
+  ElementFile& factor_file = left_is_factor ? files.left() : files.right();
+  const double factor = read_element(factor_file, 0);
+  if (s.failed()) return nullptr;
+  if (files.shared()) {
+    // x * x: the one element read serves as factor and as scaled element.
+    if (!write_element(files.result(), 0, factor * factor) || !files.close()) return nullptr;
+    return result;
+  }
+  ElementFile& scaled_file = left_is_factor ? files.right() : files.left();
+  return transform_elements(files, scaled_file, [factor](double x) { return factor * x; })
+             ? result
+             : nullptr;
+}
+
+}  // namespace gridwork

@@ -1,0 +1,19 @@
+#pragma once
+// The element loop of the whole-array passes. The fixed inner trip count
+// lets the compiler use vector instructions at the project's optimisation
+// level, where a loop of unknown length stays scalar; every element is
+// still computed on its own, in the same way, so results do not change.
+#include <cstddef>
+
+namespace gridwork {
+
+template <class Operation>
+inline __attribute__((always_inline)) void for_each_index(size_t count, Operation operation) {
+  constexpr size_t lanes = 8;
+  size_t i = 0;
+  for (; i + lanes <= count; i += lanes)
+    for (size_t j = 0; j < lanes; ++j) operation(i + j);
+  for (; i < count; ++i) operation(i);
+}
+
+}  // namespace gridwork

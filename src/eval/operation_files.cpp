@@ -1,0 +1,35 @@
+#include "eval/operation_files.h"
+
+#include "session.h"
+
+namespace gridwork {
+
+OperationFiles::OperationFiles(Session& s, ArrayRecord& left, ArrayRecord& right,
+                               ArrayRecord& result) {
+  left_.emplace(s, left, AccessMode::read);
+  if (s.failed()) return;
+  if (&right != &left) {
+    right_.emplace(s, right, AccessMode::read);
+    if (s.failed()) return;
+  }
+  result_.emplace(s, result, AccessMode::write);
+}
+
+bool OperationFiles::ok() const {
+  return left_ && left_->ok() && (!right_ || right_->ok()) && result_ && result_->ok();
+}
+
+bool OperationFiles::all_in_memory() const {
+  return !left_->record().on_file() && (!right_ || !right_->record().on_file()) &&
+         !result_->record().on_file();
+}
+
+bool OperationFiles::close() {
+  bool closed = true;
+  if (result_) closed = result_->close() && closed;
+  if (right_) closed = right_->close() && closed;
+  if (left_) closed = left_->close() && closed;
+  return closed;
+}
+
+}  // namespace gridwork
