@@ -1,0 +1,83 @@
+// The error report: the two lines, codes outside the table, the detail's life.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "driver/error_state.h"
+#include "session.h"
+
+namespace gridwork {
+namespace {
+
+class ErrorReportTest : public ::testing::Test {
+ protected:
+  std::istringstream in;
+  std::ostringstream out, err;
+  Session s{in, out, err};
+
+  std::string take_output() {
+    std::string text = out.str();
+    out.str("");
+    return text;
+  }
+};
+
+struct ReportCase {
+  int code;                // raised code
+  const char* detail;      // detail text, or nullptr for none
+  const char* message;     // the expected second line, with its line end
+};
+
+TEST_F(ErrorReportTest, MessageLineIsTableTextDetailAndFullStop) {
+  const ReportCase cases[] = {
+      {1, nullptr, "Adjacent operators not allowed.\n"},
+      {8, " because [%s] already exists", "Can not create array  because [x] already exists.\n"},
+      {9, "%s", "Can not calculate derivative #x.\n"},
+      {30, nullptr, "Maximum line legth exceeded.\n"},
+      {49, "[%s]", "Illegal variable name [x].\n"},
+      {50, nullptr, "Undefined error #50 detected.\n"},
+      {50, "[%s]", "Undefined error #50 detected.\n"},
+      {-3, nullptr, "Undefined error #-3 detected.\n"},
+      {32767, nullptr, "Undefined error #32767 detected.\n"},
+  };
+  for (const ReportCase& c : cases) {
+    if (c.detail != nullptr) {
+      raise_error(s, c.code, c.detail, "x");
+    } else {
+      raise_error(s, c.code);
+    }
+    report_error(s, 7);
+    EXPECT_EQ(take_output(), std::string("ERROR ON LINE 7:\n") + c.message) << "code " << c.code;
+    EXPECT_TRUE(s.error.detail.empty()) << "code " << c.code;
+    EXPECT_EQ(s.error.code, c.code) << "the caller clears the code";
+    s.error.code = 0;
+  }
+}
+
+TEST_F(ErrorReportTest, NoErrorPrintsNothingAndKeepsTheDetail) {
+  s.error.detail = "kept";
+  report_error(s, 1);
+  EXPECT_EQ(take_output(), "");
+  EXPECT_EQ(s.error.detail, "kept");
+}
+
+TEST_F(ErrorReportTest, LaterErrorWithoutDetailPrintsTableTextAlone) {
+  raise_error(s, 16, "[%s]", "v");
+  report_error(s, 2);
+  s.error.code = 0;
+  raise_error(s, 16);
+  report_error(s, 3);
+  EXPECT_EQ(take_output(),
+            "ERROR ON LINE 2:\nToo much data for array [v].\n"
+            "ERROR ON LINE 3:\nToo much data for array .\n");
+}
+
+TEST_F(ErrorReportTest, LineNumberIsUnsigned32Bit) {
+  raise_error(s, 1);
+  report_error(s, 4294967295u);
+  EXPECT_EQ(take_output(), "ERROR ON LINE 4294967295:\nAdjacent operators not allowed.\n");
+}
+
+}  // namespace
+}  // namespace gridwork
