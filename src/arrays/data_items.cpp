@@ -1,0 +1,47 @@
+#include "arrays/data_items.h"
+
+#include "compiler/opcodes.h"
+
+namespace gridwork {
+
+namespace {
+
+// Item separators a code brings with it: those between a special function's
+// arguments belong to the call, not to the list of items.
+int separators_inside(uint8_t code) {
+  switch (code) {
+    case fn_derivative_1:
+    case fn_derivative_2:
+      return 1;
+    case fn_derivative:
+      return 2;
+    case fn_integ_a_simpson:
+    case fn_root_inthalf:
+    case fn_root_linint:
+    case fn_root_muller:
+    case fn_root_newton:
+    case fn_root_secant:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> next_data_item(DataItemCursor& cursor) {
+  std::vector<uint8_t> item;
+  int separators_left = 1;
+  while (true) {
+    uint8_t code = cursor.codes[cursor.position];
+    if (code == op_end) break;
+    ++cursor.position;
+    if (code == op_item_separator && --separators_left <= 0) break;
+    separators_left += separators_inside(code);
+    item.push_back(code);
+  }
+  if (!item.empty()) item.push_back(op_end);
+  return item;
+}
+
+}  // namespace gridwork

@@ -1,0 +1,196 @@
+#include "arrays/definition.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "arrays/data_items.h"
+#include "arrays/element_storage.h"
+#include "compiler/lexicon.h"
+#include "compiler/opcodes.h"
+#include "eval/evaluator.h"
+#include "eval/special_functions.h"
+#include "session.h"
+
+namespace gridwork {
+
+namespace {
+
+constexpr uint16_t max_dimensions = 3;
+
+// The size a value asks for, as the largest integer not above it. A value
+// that no 32-bit size can hold becomes a size past every limit, and a
+// negative one its 32-bit two's complement, so that the record maker refuses
+// the shape instead of the conversion trapping or wrapping.
+uint32_t size_from_value(double value) {
+  constexpr uint32_t unholdable = 0xFFFFFFFF;
+  if (std::isnan(value)) return unholdable;
+  double whole = std::floor(value);
+  if (whole >= 0.0) {
+    return whole <= 4294967295.0 ? static_cast<uint32_t>(whole) : unholdable;
+  }
+  if (whole < -2147483648.0) return unholdable;
+  return static_cast<uint32_t>(static_cast<int64_t>(whole));
+}
+
+// A position produced by the subscript check of the evaluator; anything
+// else cannot address an element and is sent past the end, where the
+// element file refuses it.
+uint32_t position_from_value(double value) {
+  if (std::isnan(value) || !(value >= 0.0) || value > 4294967295.0) return 0xFFFFFFFF;
+  return static_cast<uint32_t>(value);
+}
+
+ArrayRecord* evaluate_piece(Session& s, const uint8_t* code, const OperandList& operands,
+                            size_t& cursor) {
+  if (is_special_function(code[0])) return run_special_statement(s, code, operands, cursor);
+  return evaluate(s, code, operands, cursor);
+}
+
+bool is_work_matrix(Session& s, const ArrayRecord& record) {
+  const auto& list = s.evaluator.release_list;
+  return std::any_of(list.begin(), list.end(),
+                     [&](const ArrayPtr& matrix) { return matrix.get() == &record; });
+}
+
+// Moves all of source's elements to target from position `at` on, in blocks.
+void copy_elements(Session& s, ArrayRecord& source, ArrayRecord& target, uint32_t at) {
+  ElementFile from(s, source, AccessMode::read);
+  if (!from.ok()) return;
+  ElementFile to(s, target, AccessMode::write);
+  if (!to.ok()) return;
+  std::vector<double> block(std::min(source.element_count, block_elements));
+  for (uint32_t done = 0; done < source.element_count;) {
+    uint32_t count = std::min(source.element_count - done, block_elements);
+    if (!from.read(done, block.data(), count) || !to.write(at + done, block.data(), count)) return;
+    done += count;
+  }
+  from.close();
+  to.close();
+}
+
+}  // namespace
+
+ArrayRecord* create_or_redimension(Session& s, const std::string& name, uint16_t dimension_count) {
+  if (dimension_count > max_dimensions) {
+    raise_error(s, 14);
+    return nullptr;
+  }
+  std::vector<uint32_t> sizes(dimension_count);
+  for (size_t i = dimension_count; i > 0; --i) {
+    ArrayRecord* value = pop_operand(s);
+    if (s.failed()) return nullptr;
+    if (value->element_count != 1) {
+      raise_error(s, 24);
+      return nullptr;
+    }
+    double size = read_first_element(s, *value);
+    if (s.failed()) return nullptr;
+    sizes[i - 1] = std::max(size_from_value(size), uint32_t{1});
+  }
+
+  FindResult found = s.variables.find_array(name);
+  if (!found.found) return s.variables.insert_array(s, name, dimension_count, std::move(sizes));
+
+  // The new shape is made in full before the old one goes, so that a
+  // failure leaves the array as it was.
+  ArrayPtr reshaped = make_array_record(s, name, dimension_count, std::move(sizes));
+  if (s.failed()) return nullptr;
+  ArrayRecord& existing = *found.node->record;
+  existing.overflow_file = std::move(reshaped->overflow_file);
+  existing.element_count = reshaped->element_count;
+  existing.dimension_sizes = std::move(reshaped->dimension_sizes);
+  existing.dimension_count = reshaped->dimension_count;
+  existing.elements = std::move(reshaped->elements);
+  return &existing;
+}
+
+void run_data_list_assignment(Session& s, CompiledStatement& statement) {
+  ArrayRecord& target = *statement.target;
+  uint64_t supplied = 0;  // values the items have given so far
+  size_t cursor = 1;      // the target is the first operand
+  DataItemCursor items{statement.code() + 1};
+  std::vector<uint8_t> item = next_data_item(items);
+  while (!item.empty() && supplied <= target.element_count && !s.failed()) {
+    ArrayRecord* result = evaluate_piece(s, item.data(), statement.operands, cursor);
+    if (!s.failed()) {
+      uint64_t at = supplied;
+      supplied += result->element_count;
+      // An item that would overrun the target is not stored at all.
+      if (supplied <= target.element_count && result != &target) {
+        std::vector<uint8_t> next = next_data_item(items);
+        bool sole_item = at == 0 && next.empty() && supplied == target.element_count;
+        // A file-held result made for this statement alone is handed over
+        // instead of copied: the target gets the very same values.
+        if (sole_item && result->on_file() && target.on_file() && is_work_matrix(s, *result)) {
+          std::swap(target.overflow_file, result->overflow_file);
+        } else {
+          copy_elements(s, *result, target, static_cast<uint32_t>(at));
+        }
+        release_work_matrices(s);
+        item = std::move(next);
+        continue;
+      }
+    }
+    release_work_matrices(s);
+    if (!s.failed()) item = next_data_item(items);
+  }
+  if (s.failed()) return;
+  const char* name = target.name ? target.name->c_str() : work_matrix_text;
+  if (supplied < target.element_count) {
+    raise_error(s, 17, "[%s]", name);
+  } else if (supplied > target.element_count) {
+    raise_error(s, 16, "[%s]", name);
+  }
+}
+
+void run_element_assignment(Session& s, CompiledStatement& statement) {
+  ArrayRecord& target = *statement.target;
+  const OperandList& operands = statement.operands;
+  size_t cursor = 0;
+  ArrayRecord* where = evaluate(s, statement.code(), operands, cursor);
+  if (s.failed()) return;
+  if (where->element_count != 1) {
+    raise_error(s, 24);
+    release_work_matrices(s);
+    return;
+  }
+  uint32_t position = position_from_value(read_first_element(s, *where));
+  release_work_matrices(s);
+  if (s.failed()) return;
+
+  if (cursor >= operands.size()) {
+    raise_error(s, 17, "element assignment");
+    return;
+  }
+  // The value part follows the NUL that ends the subscript part.
+  auto subscript_end = std::find(statement.codes.begin(), statement.codes.end(), uint8_t{op_end});
+  assert(subscript_end + 1 < statement.codes.end());
+  const uint8_t* value_part = &*(subscript_end + 1);
+  ArrayRecord* result = evaluate_piece(s, value_part, operands, cursor);
+  if (s.failed()) return;
+  if (result->element_count > 1) {
+    raise_error(s, 16, "element assignment");
+    release_work_matrices(s);
+    return;
+  }
+  double value = read_first_element(s, *result);
+  release_work_matrices(s);
+  if (s.failed()) return;
+
+  ElementFile file(s, target, AccessMode::write);
+  if (!file.ok()) return;
+  write_element(file, position, value);
+  file.close();
+}
+
+void delete_command(Session& s, std::string_view argument) {
+  // An illegal name is still looked up: no array can bear it, and the error
+  // is reported after the command.
+  std::string name = extract_name(s, argument);
+  s.variables.delete_array(name);
+}
+
+}  // namespace gridwork
