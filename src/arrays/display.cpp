@@ -1,0 +1,183 @@
+#include "arrays/display.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "arrays/element_storage.h"
+#include "compiler/compiled_statement.h"
+#include "compiler/lexicon.h"
+#include "compiler/opcodes.h"
+#include "eval/evaluator.h"
+#include "eval/special_functions.h"
+#include "session.h"
+
+namespace gridwork {
+
+namespace {
+
+constexpr long max_width = 20;
+constexpr long max_precision = 20;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_opening_bracket(char c) { return c == '(' || c == '[' || c == '{'; }
+bool is_closing_bracket(char c) { return c == ')' || c == ']' || c == '}'; }
+
+// The integer at text[i] as the standard conversion reads it; one too large
+// for a long saturates, which the clamp then brings into range.
+long read_integer(std::string_view text, size_t i) {
+  std::string digits(text.substr(i));
+  return std::strtol(digits.c_str(), nullptr, 10);
+}
+
+// The next print item from text[i]: up to a comma outside brackets or any
+// semicolon, both consumed, or up to a double quote or the end, both left.
+// Raises error 48 at a closing bracket too many.
+std::string next_print_item(Session& s, std::string_view text, size_t& i) {
+  std::string item;
+  int depth = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '"') break;
+    ++i;
+    if (c == ';' || (c == ',' && depth == 0)) break;
+    if (is_opening_bracket(c)) ++depth;
+    if (is_closing_bracket(c) && --depth < 0) {
+      raise_error(s, 48);
+      break;
+    }
+    item.push_back(c);
+  }
+  trim(item);
+  return item;
+}
+
+// Compiles, evaluates and prints one item: a single value as one field,
+// anything else on lines of its own.
+void print_item(Session& s, const std::string& item) {
+  StatementPtr statement = compile_statement(s, item);
+  if (s.failed() || statement == nullptr) return;
+  if (statement->target != nullptr) {
+    raise_error(s, 4);
+    return;
+  }
+  size_t cursor = 0;
+  ArrayRecord* result =
+      is_special_function(static_cast<uint8_t>(statement->special_code))
+          ? run_special_statement(s, statement->code(), statement->operands, cursor)
+          : evaluate(s, statement->code(), statement->operands, cursor);
+  if (!s.failed()) {
+    if (result->element_count == 1) {
+      double value = read_first_element(s, *result);
+      if (!s.failed()) print_value(s, value);
+    } else {
+      print_line_end(s);
+      print_array(s, *result);
+    }
+  }
+  release_work_matrices(s);
+}
+
+}  // namespace
+
+void print_value(Session& s, double value) {
+  s.out.print(" %*.*g", int{s.display.width}, int{s.display.precision}, value);
+}
+
+void print_line_end(Session& s) { s.out.write("\n"); }
+
+void print_array(Session& s, ArrayRecord& record) {
+  uint32_t count = record.element_count;
+  uint64_t row = record.dimension_count >= 2 ? record.dimension_sizes[1] : 1;
+  uint64_t plane = uint64_t{record.dimension_sizes[0]} * row;
+  assert(row > 0 && plane > 0);  // every size is at least 1
+  ElementFile file(s, record, AccessMode::read);
+  if (!file.ok()) return;
+  std::vector<double> block(std::min(count, block_elements));
+  for (uint32_t start = 0; start < count;) {
+    uint32_t length = std::min(count - start, block_elements);
+    if (!file.read(start, block.data(), length)) return;
+    for (uint32_t k = 0; k < length; ++k) {
+      print_value(s, block[k]);
+      uint64_t printed = uint64_t{start} + k + 1;
+      if (printed % row == 0) {
+        print_line_end(s);
+        if (printed < count && printed % plane == 0) print_line_end(s);
+      }
+    }
+    start += length;
+  }
+  file.close();
+}
+
+void print_command(Session& s, std::string_view argument) {
+  size_t i = 0;
+  while (i < argument.size() && !s.failed()) {
+    if (argument[i] == '"') {
+      size_t closing = argument.find('"', i + 1);
+      size_t end = closing == std::string_view::npos ? argument.size() : closing;
+      s.out.write(argument.substr(i + 1, end - i - 1));
+      i = closing == std::string_view::npos ? argument.size() : closing + 1;
+      continue;
+    }
+    std::string item = next_print_item(s, argument, i);
+    if (!s.failed() && !item.empty()) print_item(s, item);
+  }
+  print_line_end(s);
+}
+
+void scale_command(Session& s, std::string_view argument) {
+  long width = s.display.width;
+  long precision = s.display.precision;
+  size_t i = 0;
+  while (i < argument.size() && !is_digit(argument[i]) && argument[i] != '-' && argument[i] != '.') ++i;
+  if (i < argument.size() && argument[i] != '.') {
+    width = read_integer(argument, i);
+    while (i < argument.size() && (is_digit(argument[i]) || argument[i] == '-')) ++i;
+  }
+  // Only a digit starts the precision, so it never has a sign.
+  while (i < argument.size() && !is_digit(argument[i])) ++i;
+  if (i < argument.size()) precision = read_integer(argument, i);
+
+  width = std::clamp(width, -max_width, max_width);
+  precision = std::min(precision, max_precision);
+  s.display.width = static_cast<int16_t>(width);
+  s.display.precision = static_cast<int16_t>(precision);
+  s.out.print("_scale = %d %d\n", int{s.display.width}, int{s.display.precision});
+}
+
+void show_structure_command(Session& s, std::string_view argument) {
+  // An illegal name is still looked up; the error is reported afterwards.
+  std::string name = extract_name(s, argument);
+  if (s.variables.empty()) {
+    s.out.write("No variables found.\n");
+    return;
+  }
+  FindResult found = s.variables.find_array(name);
+  if (!found.found) {
+    s.out.print("Variable [%s] not found.\n", name.c_str());
+    return;
+  }
+  const ArrayRecord& record = *found.node->record;
+  std::string block = "found matrix = " + *record.name + "\n";
+  block += "memory overflow file = ";
+  block += record.on_file() ? record.overflow_file->path() : "(null)";
+  block += "\ntotal elements = " + std::to_string(record.element_count) + "\n";
+  block += "dimension count = " + std::to_string(record.dimension_count) + "\n";
+  block += "dimensions:";
+  for (uint32_t size : record.dimension_sizes) block += " " + std::to_string(size);
+  block += "\n";
+  s.out.write(block);
+}
+
+void show_list_command(Session& s) {
+  if (s.variables.empty()) {
+    s.out.write("No variables found.\n");
+    return;
+  }
+  s.variables.for_each([&](ArrayRecord& record) { s.out.print("[%s]\n", record.name->c_str()); });
+}
+
+}  // namespace gridwork
