@@ -1,0 +1,133 @@
+#include "arrays/column_add.h"
+
+#include <optional>
+#include <string>
+
+#include "arrays/display.h"
+#include "arrays/element_storage.h"
+#include "compiler/compiled_statement.h"
+#include "compiler/opcodes.h"
+#include "driver/line_reader.h"
+#include "eval/evaluator.h"
+#include "eval/special_functions.h"
+#include "session.h"
+
+namespace gridwork {
+
+namespace {
+
+constexpr std::string_view end_keyword = "endadd";
+constexpr const char* single_value_detail = "for column add (elements must = 1)";
+
+void cut_at_semicolon(std::string& text) {
+  if (size_t semicolon = text.find(';'); semicolon != std::string::npos) text.resize(semicolon);
+}
+
+// The array named by the argument of "add into:", which must be a bare name
+// (brackets around it allowed) of a single-element array of the variable
+// list. Gives its name, or none with the error set.
+std::optional<std::string> find_target(Session& s, std::string_view argument) {
+  std::string text(argument);
+  cut_at_semicolon(text);
+  if (text.find('=') != std::string::npos) {
+    raise_error(s, 3);
+    return std::nullopt;
+  }
+  StatementPtr statement = compile_statement(s, text);
+  if (s.failed()) return std::nullopt;
+  int other_codes = 0;
+  bool bare_operand = false;
+  if (statement != nullptr) {
+    for (const uint8_t* code = statement->code(); *code != op_end; ++code) {
+      if (*code == op_open || *code == op_close) continue;
+      ++other_codes;
+      bare_operand = *code == op_operand;
+    }
+  }
+  if (other_codes != 1 || !bare_operand) {
+    trim(text);
+    raise_error(s, 8, "[%s]", text.c_str());
+    return std::nullopt;
+  }
+  // A number, a constant or a special variable cannot receive the sum.
+  ArrayRecord& array = *statement->operands.front();
+  if (!array.name || !s.variables.find_array(*array.name).found) {
+    raise_error(s, 6);
+    return std::nullopt;
+  }
+  if (array.element_count > 1) {
+    raise_error(s, 16, "%s", single_value_detail);
+    return std::nullopt;
+  }
+  return array.name;
+}
+
+// The next line that is not blank, cut at its first ';', as the current
+// line; none at the end of the input. Each value line starts a statement
+// buffer of its own, so its length is measured alone.
+std::optional<std::string> next_value_line(Session& s) {
+  free_line_list(s);
+  while (true) {
+    const LineRecord* line = read_line(s);
+    if (line == nullptr) return std::nullopt;
+    if (line->kind == blank_line) continue;
+    s.driver.current_line = line->line_number;
+    std::string text = line->text;
+    cut_at_semicolon(text);
+    if (text.find('=') != std::string::npos) raise_error(s, 3);
+    return text;
+  }
+}
+
+bool is_end_line(std::string text) {
+  trim(text);
+  lower_case(text);
+  return text.compare(0, end_keyword.size(), end_keyword) == 0;
+}
+
+// Compiles and evaluates one value line and adds its value to the sum.
+void add_value(Session& s, const std::string& text, double& sum) {
+  StatementPtr statement = compile_statement(s, text);
+  if (s.failed() || statement == nullptr) return;
+  size_t cursor = 0;
+  ArrayRecord* result =
+      is_special_function(static_cast<uint8_t>(statement->special_code))
+          ? run_special_statement(s, statement->code(), statement->operands, cursor)
+          : evaluate(s, statement->code(), statement->operands, cursor);
+  if (!s.failed() && result->element_count > 1) raise_error(s, 16, "%s", single_value_detail);
+  if (!s.failed()) {
+    double value = read_first_element(s, *result);
+    if (!s.failed()) sum += value;
+  }
+  release_work_matrices(s);
+}
+
+}  // namespace
+
+void column_add(Session& s, std::optional<std::string_view> target_argument) {
+  double sum = 0.0;
+  std::optional<std::string> target;
+  if (target_argument) {
+    target = find_target(s, *target_argument);
+    if (s.failed()) return;
+  }
+  // The end of the input ends the column as its end line would.
+  for (std::optional<std::string> line = next_value_line(s); line && !s.failed();
+       line = next_value_line(s)) {
+    if (is_end_line(*line)) break;
+    add_value(s, *line, sum);
+    if (s.failed()) break;
+  }
+  if (s.failed()) return;
+
+  if (!target) {
+    print_value(s, sum);
+    print_line_end(s);
+    return;
+  }
+  // Looked up again: the record is the variable list's, not ours to keep.
+  FindResult found = s.variables.find_array(*target);
+  if (found.found) write_first_element(s, *found.node->record, sum);
+}
+
+}  // namespace gridwork
