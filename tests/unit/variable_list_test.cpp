@@ -97,9 +97,13 @@ TEST_F(VariableListTest, DeletingAnInnerNodeFollowsTheDefinedRules) {
     insert(c.names);
     s.variables.delete_array(c.removed);
     EXPECT_FALSE(s.variables.find_array(c.removed).found) << c.removed;
-    if (c.moved) EXPECT_EQ(node(c.moved)->parent, node(c.new_parent)) << c.removed;
+    if (c.moved) {
+      EXPECT_EQ(node(c.moved)->parent, node(c.new_parent)) << c.removed;
+    }
     for (const char* name : c.names) {
-      if (std::string(name) != c.removed) EXPECT_TRUE(s.variables.find_array(name).found) << name;
+      if (std::string(name) != c.removed) {
+        EXPECT_TRUE(s.variables.find_array(name).found) << name;
+      }
     }
     expect_parents_consistent(s.variables.root(), nullptr);
   }
