@@ -53,6 +53,10 @@ class ElementStorageTest : public ::testing::Test {
   std::ostringstream out, err;
   Session s{in, out, err, files};
 
+  // The defined limit, also in the build that keeps everything on file:
+  // these tests are about the limit itself.
+  ElementStorageTest() { s.in_memory_limit = 8191; }
+
   ArrayPtr array(const char* name, std::vector<uint32_t> sizes) {
     auto count = static_cast<uint16_t>(sizes.size());
     return make_array_record(s, name ? std::optional<std::string>(name) : std::nullopt, count, std::move(sizes));

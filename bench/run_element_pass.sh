@@ -1,0 +1,9 @@
+#!/bin/sh
+# The element pass beside cp, in a scratch directory that goes afterwards.
+# Usage: bench/run_element_pass.sh BUILD_DIR   (configured with -DGRIDWORK_BENCH=ON)
+set -eu
+binary=$(cd "$1" && pwd)/bench/element_pass
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/element_pass.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+"$binary" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
