@@ -101,11 +101,9 @@ void run_main_loop(Session& s) {
     s.driver.statement_complete = false;
     const LineRecord* line = read_first_line(s);
     if (line != nullptr && !s.failed()) {
-      // The text is copied: the command may read lines of its own.
-      std::optional<CommandRecord> command = recognize_command(s, std::string(line->text));
+      std::optional<CommandRecord> command = recognize_command(s, line->text);
       if (command) {
         s.driver.last_command_type = dispatch_command(s, *command);
-        command.reset();
         free_line_list(s);
         if (s.failed() || !s.driver.end) continue;
         break;
