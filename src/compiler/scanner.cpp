@@ -31,7 +31,7 @@ void append_literal(CompileState& state, double value) {
   state.operands.push_back(state.literals.back().get());
 }
 
-// One past the longest leading part of the form digits[.digits] or .digits,
+// One past the longest leading part of the form digits[.[digits]] or .digits,
 // with an optional exponent that has digits; start itself when there is none.
 size_t end_of_decimal(std::string_view text, size_t start) {
   size_t i = start;
