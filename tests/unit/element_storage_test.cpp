@@ -163,6 +163,11 @@ TEST_F(ElementStorageTest, OneHandleCanReadBackWhatItJustWrote) {
     EXPECT_EQ(read_element(file, 4), 0.0);
     ASSERT_TRUE(write_element(file, 5, 8.0));
     EXPECT_EQ(read_element(file, 5), 8.0);
+    ASSERT_TRUE(write_element(file, 6, 9.0));
+    EXPECT_EQ(read_element(file, 7), 0.0);  // straight on after a write
+    ASSERT_TRUE(write_element(file, 8, 10.0));  // straight on after a read
+    EXPECT_EQ(read_element(file, 8), 10.0);
+    EXPECT_EQ(read_element(file, 6), 9.0);
     ASSERT_TRUE(file.close());
     EXPECT_EQ(read_first_element(s, *record), 0.0);
   }
