@@ -1,0 +1,148 @@
+// The dispatch of the special functions and the two services through which
+// the numerical methods evaluate an expression at points of their choice.
+// A call's pieces are separated by op_item_separator codes: the variable
+// (the order and the variable for derivative), the further arguments, the
+// body, and for root_newton the derivative's body. Each evaluation runs the
+// compiled codes of its piece again from the same place.
+#include "eval/special_functions.h"
+
+#include <algorithm>
+
+#include "arrays/element_storage.h"
+#include "arrays/special_variables.h"
+#include "compiler/opcodes.h"
+#include "eval/evaluator.h"
+#include "mathfn/derivatives.h"
+#include "mathfn/integration.h"
+#include "mathfn/roots.h"
+#include "session.h"
+
+namespace gridwork {
+
+namespace {
+
+// The pieces a call is made of; a code that is no special function has no
+// call of its own, and everything up to the end counts.
+int pieces_of(uint8_t code) {
+  switch (code) {
+    case fn_derivative_1:
+    case fn_derivative_2:
+      return 2;
+    case fn_derivative:
+      return 3;
+    case fn_integ_a_simpson:
+    case fn_root_inthalf:
+    case fn_root_linint:
+    case fn_root_muller:
+    case fn_root_newton:
+    case fn_root_secant:
+      return 4;
+    default:
+      return -1;
+  }
+}
+
+bool takes_operand(uint8_t code) {
+  return code == op_operand || code == op_subscript || code == op_element_assign ||
+         code == op_create || code == op_redimension;
+}
+
+// The OperandList entries that the call's codes draw on.
+size_t operands_of_call(const uint8_t* code) {
+  int pieces_left = pieces_of(code[0]);
+  size_t count = 0;
+  for (size_t i = 0; code[i] != op_end; ++i) {
+    if (code[i] == op_item_separator && --pieces_left == 0) break;
+    if (takes_operand(code[i])) ++count;
+  }
+  return count;
+}
+
+ArrayRecord* single_result(Session& s, double value) {
+  ArrayRecord* result = make_single_work_matrix(s);
+  if (s.failed()) return nullptr;
+  write_first_element(s, *result, value);
+  return s.failed() ? nullptr : result;
+}
+
+ArrayRecord* dispatch(Session& s, const uint8_t* code, const OperandList& operands,
+                      size_t start) {
+  const uint8_t function = code[0];
+  if (!is_special_function(function)) {
+    raise_error(s, 18);
+    return nullptr;
+  }
+  // The compiler has made sure of the variable's operand, and of the
+  // order's for derivative; a list that lacks them is malformed.
+  const size_t leading = function == fn_derivative ? 2 : 1;
+  if (start + leading > operands.size()) {
+    raise_error(s, 18);
+    return nullptr;
+  }
+  ArrayRecord& variable = *operands[start + leading - 1];
+  size_t after_variable = start + leading;
+  switch (function) {
+    case fn_derivative_1:
+    case fn_derivative_2: {
+      const double step = special_value(s, *s.specials.der_delta);
+      if (s.failed()) return nullptr;
+      const double difference =
+          central_differences(s, code + 4, variable, step, operands, after_variable, function);
+      if (s.failed()) return nullptr;
+      return single_result(s, difference);
+    }
+    case fn_derivative:
+      return fundamental_derivative(s, code + 6, *operands[start], variable, operands,
+                                    after_variable);
+    case fn_integ_a_simpson:
+      return integ_a_simpson(s, variable, code + 4, operands, after_variable);
+    default:
+      return find_root(s, function, variable, code + 4, operands, after_variable);
+  }
+}
+
+}  // namespace
+
+ArrayRecord* run_special_statement(Session& s, const uint8_t* code, const OperandList& operands,
+                                   size_t& cursor) {
+  const size_t start = cursor;
+  const size_t end = std::min(operands.size(), start + operands_of_call(code));
+  cursor = end;
+  for (size_t i = start; i < end; ++i) {
+    if (operands[i]->element_count != 1) {
+      raise_error(s, 41);
+      return nullptr;
+    }
+  }
+  return dispatch(s, code, operands, start);
+}
+
+double evaluate_at(Session& s, ArrayRecord& variable, double x, const uint8_t* code,
+                   const OperandList& operands, size_t first) {
+  write_first_element(s, variable, x);
+  if (s.failed()) return 0.0;
+  size_t cursor = first;
+  ArrayRecord* result = evaluate(s, code, operands, cursor);
+  if (s.failed()) return 0.0;
+  const double value = read_first_element(s, *result);
+  release_work_matrices(s);
+  return value;
+}
+
+double next_argument_value(Session& s, const uint8_t*& code, const OperandList& operands,
+                           size_t& cursor) {
+  ArrayRecord* result = evaluate(s, code, operands, cursor);
+  if (s.failed()) return 0.0;
+  const double value = read_first_element(s, *result);
+  release_work_matrices(s);
+  if (s.failed()) return 0.0;
+  while (*code != op_end && *code != op_item_separator) ++code;
+  if (*code == op_end) {
+    raise_error(s, 47);
+    return 0.0;
+  }
+  ++code;
+  return value;
+}
+
+}  // namespace gridwork
