@@ -26,19 +26,15 @@ namespace {
 int pieces_of(uint8_t code) {
   switch (code) {
     case fn_derivative_1:
-    case fn_derivative_2:
-      return 2;
-    case fn_derivative:
-      return 3;
+    case fn_derivative_2: return 2;
+    case fn_derivative: return 3;
     case fn_integ_a_simpson:
     case fn_root_inthalf:
     case fn_root_linint:
     case fn_root_muller:
     case fn_root_newton:
-    case fn_root_secant:
-      return 4;
-    default:
-      return -1;
+    case fn_root_secant: return 4;
+    default: return -1;
   }
 }
 
@@ -65,8 +61,7 @@ ArrayRecord* single_result(Session& s, double value) {
   return s.failed() ? nullptr : result;
 }
 
-ArrayRecord* dispatch(Session& s, const uint8_t* code, const OperandList& operands,
-                      size_t start) {
+ArrayRecord* dispatch(Session& s, const uint8_t* code, const OperandList& operands, size_t start) {
   const uint8_t function = code[0];
   if (!is_special_function(function)) {
     raise_error(s, 18);
@@ -96,8 +91,7 @@ ArrayRecord* dispatch(Session& s, const uint8_t* code, const OperandList& operan
                                     after_variable);
     case fn_integ_a_simpson:
       return integ_a_simpson(s, variable, code + 4, operands, after_variable);
-    default:
-      return find_root(s, function, variable, code + 4, operands, after_variable);
+    default: return find_root(s, function, variable, code + 4, operands, after_variable);
   }
 }
 

@@ -128,7 +128,8 @@ bool apply_formula(Session& s, uint8_t code, double v, ElementFile& in, ElementF
     case fn_log: return transform(in, out, [&s](double x) { return checked_log10(s, x); });
     // The remainder keeps the sign of x; a divisor of 0 gives 0.
     case fn_mod:
-      return transform(in, out, [v](double x) { return v == 0.0 ? 0.0 : x - v * std::trunc(x / v); });
+      return transform(in, out,
+                       [v](double x) { return v == 0.0 ? 0.0 : x - v * std::trunc(x / v); });
     case fn_ln: return transform(in, out, [&s](double x) { return checked_log(s, x); });
     // tan²x: the tangent divided by the cotangent, the cotangent first.
     case fn_sec:
@@ -141,9 +142,7 @@ bool apply_formula(Session& s, uint8_t code, double v, ElementFile& in, ElementF
     case fn_sin: return transform(in, out, [&s](double x) { return checked_sin(s, x); });
     case fn_sqrt: return transform(in, out, [&s](double x) { return checked_sqrt(s, x); });
     case fn_tan: return transform(in, out, [&s](double x) { return checked_tan(s, x); });
-    default:
-      raise_error(s, 18);
-      return false;
+    default: raise_error(s, 18); return false;
   }
 }
 

@@ -46,14 +46,14 @@ size_t operands_of_piece(const uint8_t* code) {
 struct Search {
   Session& s;
   ArrayRecord& variable;
-  const uint8_t* body = nullptr;   // f's codes
+  const uint8_t* body = nullptr;  // f's codes
   const OperandList& operands;
-  size_t first = 0;                // f's first operand
-  double tolerance = 0.0;          // _tolerance
-  double max_iterations = 0.0;     // _max_iterations
-  bool show = false;               // _out_iterations is not 0
-  double counter = 1;              // number of the iteration under way
-  double root = 0.0;               // the point found, once converged
+  size_t first = 0;             // f's first operand
+  double tolerance = 0.0;       // _tolerance
+  double max_iterations = 0.0;  // _max_iterations
+  bool show = false;            // _out_iterations is not 0
+  double counter = 1;           // number of the iteration under way
+  double root = 0.0;            // the point found, once converged
 
   double f(double v) { return evaluate_at(s, variable, v, body, operands, first); }
 
@@ -226,8 +226,8 @@ bool newton(Search& search, double guess, const uint8_t* derivative, bool& start
   if (s.failed()) return false;
   started = true;
   for (; search.may_iterate(); search.counter += 1) {
-    const double dfx = evaluate_at(s, search.variable, x, derivative, search.operands,
-                                   derivative_first);
+    const double dfx =
+        evaluate_at(s, search.variable, x, derivative, search.operands, derivative_first);
     if (s.failed()) return false;
     const double step = fx / dfx;
     x = x - step;
