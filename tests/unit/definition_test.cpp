@@ -1,0 +1,101 @@
+// Shaping and filling arrays when the storage underneath fails, and what
+// the statements leave on the disk. Every array but literals lives on file.
+#include "arrays/definition.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "array_session.h"
+
+namespace gridwork {
+namespace {
+
+std::string fields(std::initializer_list<double> values) {
+  std::string line;
+  for (double value : values) {
+    char field[64];
+    std::snprintf(field, sizeof field, " %-14.14g", value);
+    line += field;
+  }
+  return line + "\n";
+}
+
+class DefinitionTest : public ArraySessionTest {
+ protected:
+  DefinitionTest() { s.in_memory_limit = 0; }
+};
+
+TEST_F(DefinitionTest, ARedimensionWhoseFileCannotBeMadeLeavesTheArrayAsItWas) {
+  run("create array: m[3]");
+  run("m = 1, 2, 3");
+  files.fail_at(1, FileCall::create);
+  EXPECT_EQ(run("redimension array: m[5, 2]"),
+            "ERROR ON LINE 1:\nMemory overflow file for [m] not found.\n");
+  EXPECT_EQ(run("m"), fields({1}) + fields({2}) + fields({3}));
+  EXPECT_EQ(file_count(), 1u);
+}
+
+TEST_F(DefinitionTest, ARedimensionReplacesTheOldFile) {
+  run("create array: m[3]");
+  run("m = 1, 2, 3");
+  run("redimension array: m[2, 2]");
+  EXPECT_EQ(run("m"), fields({0, 0}) + fields({0, 0}));
+  EXPECT_EQ(file_count(), 1u);
+}
+
+TEST_F(DefinitionTest, AFailedCopyKeepsTheItemsStoredBeforeIt) {
+  run("create array: v[4]");
+  run("create array: w[2]");
+  run("w = 8, 9");
+  files.fail_at(3, FileCall::write);
+  EXPECT_EQ(run("v = 1, 2, w"), "ERROR ON LINE 1:\nMemory overflow file for [v] can not be written to.\n");
+  EXPECT_EQ(run("v"), fields({1}) + fields({2}) + fields({0}) + fields({0}));
+  EXPECT_EQ(run("w"), fields({8}) + fields({9}));
+}
+
+TEST_F(DefinitionTest, AnItemThatCannotBeReadStopsTheList) {
+  run("create array: v[3]");
+  run("create array: w[2]");
+  // The first open is v's, for the literal 7; the second is w's.
+  files.fail_at(2, FileCall::open);
+  EXPECT_EQ(run("v = 7, w"), "ERROR ON LINE 1:\nMemory overflow file for [w] not found.\n");
+  EXPECT_EQ(run("v"), fields({7}) + fields({0}) + fields({0}));
+}
+
+TEST_F(DefinitionTest, AWholeResultIsHandedOverAndLeavesNoFileBehind) {
+  run("create array: b[2, 3]");
+  run("b = 1, 2, 3, 4, 5, 6");
+  run("b = b * 2 - b");
+  EXPECT_EQ(run("b"), fields({1, 2, 3}) + fields({4, 5, 6}));
+  EXPECT_EQ(file_count(), 1u);
+}
+
+TEST_F(DefinitionTest, ElementAssignmentThatCannotPositionItsFile) {
+  run("create array: m[2, 2]");
+  files.fail_at(1, FileCall::seek);
+  EXPECT_EQ(run("m[2, 2] = 7"), "ERROR ON LINE 1:\nMemory overflow file for [m] can not be written to.\n");
+  EXPECT_EQ(run("m"), fields({0, 0}) + fields({0, 0}));
+  EXPECT_EQ(run("m[2, 1] = 5"), "");
+  EXPECT_EQ(run("m"), fields({0, 0}) + fields({5, 0}));
+}
+
+TEST_F(DefinitionTest, SubscriptsAreCheckedBeforeTheValueIsEvaluated) {
+  run("create array: m[2]");
+  EXPECT_EQ(run("m[3] = q"), "ERROR ON LINE 1:\nDimension is outside of array [m].\n");
+  EXPECT_EQ(run("m[1] = m"), "ERROR ON LINE 1:\nToo much data for array element assignment.\n");
+}
+
+TEST_F(DefinitionTest, DeletingAnArrayRemovesItsFile) {
+  run("create array: a[10]");
+  run("create array: b[10]");
+  EXPECT_EQ(file_count(), 2u);
+  EXPECT_EQ(run("delete array: a"), "");
+  EXPECT_EQ(file_count(), 1u);
+  EXPECT_EQ(run("delete all arrays."), "");
+  EXPECT_EQ(file_count(), 0u);
+}
+
+}  // namespace
+}  // namespace gridwork
