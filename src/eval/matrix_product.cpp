@@ -26,7 +26,7 @@ namespace gridwork {
 namespace {
 
 // Elements of each of the three tiles held at once.
-constexpr uint32_t tile_elements = 4 * block_elements;
+constexpr uint32_t tile_elements = 2 * block_elements;
 // Widest stretch of a row in a tile, so that a tile always spans several rows.
 constexpr uint32_t widest_tile_row = tile_elements / 8;
 
@@ -51,11 +51,11 @@ uint32_t piece_width(uint32_t length, uint32_t widest) {
 
 // A rectangle of a matrix stored row by row (`row_length` elements a row).
 struct Tile {
-  uint32_t row_length;  // columns of the whole matrix
-  uint32_t first_row;   // 0-based
-  uint32_t rows;        // rows of the tile
-  uint32_t first_column;
-  uint32_t columns;     // columns of the tile; its rows lie one after another in memory
+  uint32_t row_length;    // columns of the whole matrix
+  uint32_t first_row;     // 0-based
+  uint32_t rows;          // rows of the tile
+  uint32_t first_column;  // 0-based
+  uint32_t columns;       // columns of the tile; its rows lie one after another in memory
 };
 
 // Whole rows lie next to each other in the file and move in one call.
