@@ -5,6 +5,7 @@
 
 #include "driver/main_loop.h"
 #include "eval/evaluator.h"
+#include "platform/console_streams.h"
 #include "platform/fp_traps.h"
 #include "session.h"
 
@@ -25,6 +26,7 @@ bool is_version_option(std::string argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  gridwork::set_up_console_streams();
   gridwork::install_fp_traps();
   gridwork::set_trap_flush(flush_before_trap);
 

@@ -1,0 +1,12 @@
+#pragma once
+// How the process's standard streams are set up for the calculator.
+namespace gridwork {
+
+// Gives the C++ standard streams their own buffers, no longer shared with
+// C stdio, and keeps the flush of standard output before each read of
+// standard input only where someone may be waiting for the answer: a user at
+// a terminal, a program feeding the input through a pipe, or a terminal
+// watching the output. Called once, before any input or output.
+void set_up_console_streams();
+
+}  // namespace gridwork
