@@ -57,9 +57,15 @@ size_t end_of_decimal(std::string_view text, size_t start) {
 
 // A literal beyond the double range gives the largest finite double rather
 // than an overflow trap; one that underflows gives what the conversion gives.
+// Without an exponent a literal needs more than DBL_MAX_10_EXP digits to
+// leave the range, far more than a statement holds, so the traps are masked
+// (two changes of the floating-point environment) only when it can.
 double convert_decimal(std::string_view digits) {
   if (digits.empty()) return 0.0;
   std::string copy(digits);
+  bool may_overflow = digits.find_first_of("eE") != std::string_view::npos ||
+                      digits.size() > DBL_MAX_10_EXP;
+  if (!may_overflow) return std::strtod(copy.c_str(), nullptr);
   double value;
   {
     TrapsMasked masked;
