@@ -2,6 +2,7 @@
 // loop with its placement and adjacency checks, and the checks on the whole
 // code string. The codes stay in source order; precedence is settled when
 // they run.
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <memory>
@@ -21,9 +22,21 @@ namespace {
 
 bool is_opening_bracket(char c) { return c == '(' || c == '[' || c == '{'; }
 
-bool starts_with_any(const std::string& text, std::initializer_list<std::string_view> prefixes) {
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the text, trimmed and lower-cased, begins with one of the
+// lower-case prefixes; compared in place, so that no statement pays for a
+// copy. Trailing blanks cannot matter: every prefix ends in ':'.
+bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
+  size_t start = 0;
+  while (start < text.size() && is_white_space(static_cast<unsigned char>(text[start]))) ++start;
+  text.remove_prefix(start);
   for (std::string_view prefix : prefixes) {
-    if (text.starts_with(prefix)) return true;
+    if (text.size() >= prefix.size() &&
+        std::equal(prefix.begin(), prefix.end(), text.begin(),
+                   [](char p, char c) { return p == lower(c); })) {
+      return true;
+    }
   }
   return false;
 }
@@ -147,12 +160,10 @@ StatementPtr compile_statement(Session& s, std::string_view text) {
   // after it is read as a name.
   state.text = text.substr(0, text.find_first_of(std::string_view(";\0", 2)));
 
-  std::string head(state.text);
-  trim(head);
-  lower_case(head);
-  if (starts_with_any(head, {"create array:", "create_array:", "dimension array:", "dimension_array:"})) {
+  if (starts_with_any(state.text,
+                      {"create array:", "create_array:", "dimension array:", "dimension_array:"})) {
     compile_prefix(s, state, true);
-  } else if (starts_with_any(head, {"redimension array:", "redimension_array:"})) {
+  } else if (starts_with_any(state.text, {"redimension array:", "redimension_array:"})) {
     compile_prefix(s, state, false);
   }
 

@@ -1,5 +1,6 @@
 #include "driver/commands.h"
 
+#include <array>
 #include <iterator>
 #include <string>
 
@@ -90,6 +91,29 @@ constexpr Keyword keyword_table[] = {
 };
 static_assert(std::size(keyword_table) == 39);
 
+// Whether a character, in either letter case, begins some keyword. Most
+// lines are statements whose first character begins none, and those need no
+// normalised copy to be turned down.
+constexpr std::array<bool, 256> keyword_initials = [] {
+  std::array<bool, 256> initials{};
+  for (const Keyword& keyword : keyword_table) {
+    auto initial = static_cast<unsigned char>(keyword.text.front());
+    initials[initial] = true;
+    if (initial >= 'a' && initial <= 'z') initials[initial - 'a' + 'A'] = true;
+  }
+  return initials;
+}();
+
+// False when the normalised line cannot match any keyword: its first
+// character, the line's first one that is not white space, begins none.
+bool may_be_command(std::string_view line_text) {
+  for (char c : line_text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (!is_white_space(byte)) return keyword_initials[byte];
+  }
+  return false;
+}
+
 // The line cut at its first ';', trimmed and lower-cased.
 std::string normalise(std::string_view line_text) {
   std::string line(line_text.substr(0, line_text.find(';')));
@@ -141,9 +165,10 @@ void report_history(Session& s) {
 }  // namespace
 
 std::optional<CommandRecord> recognize_command(Session& s, std::string_view line_text) {
+  s.driver.last_command_type = 0;
+  if (!may_be_command(line_text)) return std::nullopt;
   std::string normalised = normalise(line_text);
   const Keyword* keyword = find_keyword(normalised);
-  s.driver.last_command_type = 0;
   if (keyword == nullptr) return std::nullopt;
   if (keyword->type == end_of_run) {
     s.driver.end = true;

@@ -76,7 +76,8 @@ void trim(std::string& text) {
   while (first < text.size() && is_white_space(static_cast<unsigned char>(text[first]))) ++first;
   size_t last = text.size();
   while (last > first && is_white_space(static_cast<unsigned char>(text[last - 1]))) --last;
-  text = text.substr(first, last - first);
+  text.erase(last);
+  text.erase(0, first);
 }
 
 void lower_case(std::string& text) {
