@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <vector>
 
 #include "arrays/history_file.h"
 #include "arrays/special_variables.h"
 #include "arrays/variable_list.h"
+#include "compiler/compiled_statement.h"
 #include "driver/error_state.h"
 #include "driver/line_reader.h"
 #include "driver/output.h"
@@ -46,6 +48,8 @@ struct Session {
   SpecialVariables specials;
   VariableList variables;
   EvaluatorState evaluator;
+  std::vector<ArrayPtr> spare_records;  // freed single elements kept for reuse (take_spare_record)
+  StatementPtr spare_statement;         // the last released statement, whose buffers the next compile reuses
 
   bool failed() const { return error.code != 0; }
 };

@@ -9,6 +9,9 @@ namespace gridwork {
 
 namespace {
 
+// Enough for the literals and single values of the longest statement.
+constexpr size_t max_spare_records = 101;
+
 // The product in 64 bits, held at the first value past the addressable
 // limit so that three 32-bit sizes cannot wrap it.
 uint64_t true_element_count(const std::vector<uint32_t>& sizes) {
@@ -60,6 +63,24 @@ ArrayPtr make_value_record(std::optional<std::string> name, double value) {
   record->name = std::move(name);
   record->elements[0] = value;
   return record;
+}
+
+ArrayPtr take_spare_record(Session& s) {
+  if (s.spare_records.empty()) return std::make_unique<ArrayRecord>();
+  ArrayPtr record = std::move(s.spare_records.back());
+  s.spare_records.pop_back();
+  return record;
+}
+
+void free_array_record(Session& s, ArrayPtr record) {
+  bool single_in_memory = record && !record->name && !record->on_file() && record->elements.size() == 1;
+  // Otherwise the record goes when this call returns.
+  if (!single_in_memory || s.spare_records.size() >= max_spare_records) return;
+  record->element_count = 1;
+  record->dimension_sizes.assign(1, 1);
+  record->dimension_count = 1;
+  record->elements[0] = 0.0;
+  s.spare_records.push_back(std::move(record));
 }
 
 }  // namespace gridwork

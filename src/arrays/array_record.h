@@ -57,4 +57,15 @@ ArrayPtr make_array_record(Session& s, std::optional<std::string> name, uint16_t
 // operands and special variables.
 ArrayPtr make_value_record(std::optional<std::string> name, double value);
 
+// A record as a fresh ArrayRecord is (no name, one dimension of size 1, one
+// element 0.0 in memory), taken from the session's spare records when it
+// has one. Literal operands and work matrices come and go with every
+// statement; reusing their records spares the allocations.
+ArrayPtr take_spare_record(Session& s);
+
+// Frees the record and everything it owns; an unnamed single element in
+// memory is kept among the session's spare records instead, in its fresh
+// state, while there is room.
+void free_array_record(Session& s, ArrayPtr record);
+
 }  // namespace gridwork

@@ -99,6 +99,7 @@ void add_value(Session& s, const std::string& text, double& sum) {
     double value = read_first_element(s, *result);
     if (!s.failed()) sum += value;
   }
+  release_statement(s, statement);
   release_work_matrices(s);
 }
 

@@ -77,6 +77,7 @@ void print_item(Session& s, const std::string& item) {
       print_array(s, *result);
     }
   }
+  release_statement(s, statement);
   release_work_matrices(s);
 }
 

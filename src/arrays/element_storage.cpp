@@ -208,7 +208,7 @@ void create_overflow_file(Session& s, ArrayRecord& record) {
 ArrayRecord* make_work_matrix_like(Session& s, const ArrayRecord& source) {
   // On the release list before anything can fail, so that it goes with the
   // other work matrices whatever happens below.
-  ArrayRecord* matrix = register_work_matrix(s, std::make_unique<ArrayRecord>());
+  ArrayRecord* matrix = register_work_matrix(s, take_spare_record(s));
   matrix->dimension_count = source.dimension_count;
   matrix->dimension_sizes = source.dimension_sizes;
   matrix->element_count = source.element_count;
@@ -217,7 +217,7 @@ ArrayRecord* make_work_matrix_like(Session& s, const ArrayRecord& source) {
 }
 
 ArrayRecord* make_single_work_matrix(Session& s) {
-  ArrayRecord* matrix = register_work_matrix(s, std::make_unique<ArrayRecord>());
+  ArrayRecord* matrix = register_work_matrix(s, take_spare_record(s));
   give_storage(s, *matrix);
   return s.failed() ? nullptr : matrix;
 }

@@ -35,4 +35,9 @@ using StatementPtr = std::unique_ptr<CompiledStatement>;
 // error when the statement compiled to nothing.
 StatementPtr compile_statement(Session& s, std::string_view text);
 
+// Frees the statement and its literals and leaves the pointer null; nothing
+// for a null one. The session keeps the statement's buffers and records for
+// the next compile.
+void release_statement(Session& s, StatementPtr& statement);
+
 }  // namespace gridwork

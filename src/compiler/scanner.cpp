@@ -26,8 +26,11 @@ void add_pending(CompileState& state, int delta) {
   state.pending_separators = static_cast<int16_t>(state.pending_separators + delta);
 }
 
-void append_literal(CompileState& state, double value) {
-  state.literals.push_back(make_value_record(std::nullopt, value));
+// A literal lives in memory whatever the in-memory limit.
+void append_literal(Session& s, CompileState& state, double value) {
+  ArrayPtr literal = take_spare_record(s);
+  literal->elements[0] = value;
+  state.literals.push_back(std::move(literal));
   state.operands.push_back(state.literals.back().get());
 }
 
@@ -183,7 +186,7 @@ void translate_name(Session& s, CompileState& state) {
 
   const ConstantEntry* constant = names_shaped_array ? nullptr : find_constant(lowered);
   if (constant != nullptr) {
-    append_literal(state, constant->value);
+    append_literal(s, state, constant->value);
   } else {
     reference_array(s, state, scanned.name);
     if (s.failed()) return;
@@ -259,7 +262,7 @@ void translate_token(Session& s, CompileState& state) {
   if (is_digit(c) || c == '.') {
     double value = scan_number(s, state.text, state.position);
     if (s.failed()) return;
-    append_literal(state, value);
+    append_literal(s, state, value);
     state.codes.push_back(op_operand);
     return;
   }

@@ -156,6 +156,13 @@ StatementPtr compile_statement(Session& s, std::string_view text) {
   s.error.code = 0;
   s.error.detail.clear();
   CompileState state;
+  // The buffers of the last released statement are moved in with their
+  // room, so that a statement like the one before allocates nothing.
+  StatementPtr statement = std::move(s.spare_statement);
+  if (statement == nullptr) statement = std::make_unique<CompiledStatement>();
+  state.codes = std::move(statement->codes);
+  state.operands = std::move(statement->operands);
+  state.literals = std::move(statement->literals);
   // The statement ends at its first ';' (or a NUL byte), so that nothing
   // after it is read as a name.
   state.text = text.substr(0, text.find_first_of(std::string_view(";\0", 2)));
@@ -186,7 +193,6 @@ StatementPtr compile_statement(Session& s, std::string_view text) {
   // The closing bracket of the last special function call is dropped.
   if (state.special_count != 0) state.codes.pop_back();
 
-  auto statement = std::make_unique<CompiledStatement>();
   statement->codes = std::move(state.codes);
   statement->codes.push_back(op_end);
   if (statement->codes.front() == op_element_assign) {
@@ -202,6 +208,17 @@ StatementPtr compile_statement(Session& s, std::string_view text) {
   statement->literals = std::move(state.literals);
   statement->special_code = state.special_code;
   return statement;
+}
+
+void release_statement(Session& s, StatementPtr& statement) {
+  if (statement == nullptr) return;
+  for (ArrayPtr& literal : statement->literals) free_array_record(s, std::move(literal));
+  statement->codes.clear();
+  statement->target = nullptr;
+  statement->operands.clear();
+  statement->literals.clear();
+  statement->special_code = 0;
+  s.spare_statement = std::move(statement);
 }
 
 }  // namespace gridwork

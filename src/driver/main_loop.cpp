@@ -91,7 +91,7 @@ void run_statement(Session& s) {
       }
     }
   }
-  statement.reset();
+  release_statement(s, statement);
   release_work_matrices(s);
 }
 

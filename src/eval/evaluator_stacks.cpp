@@ -15,7 +15,10 @@ void release_work_matrices(Session& s) {
   reset_evaluator(s);
   // Newest first, as the matrices were made.
   auto& list = s.evaluator.release_list;
-  while (!list.empty()) list.pop_back();
+  while (!list.empty()) {
+    free_array_record(s, std::move(list.back()));
+    list.pop_back();
+  }
 }
 
 ArrayRecord* register_work_matrix(Session& s, ArrayPtr matrix) {
