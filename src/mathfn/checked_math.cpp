@@ -3,14 +3,13 @@
 // or overflow exception would end the run through the traps. Where the
 // exact edge of the range is the library's own result (exp, cosh, sinh,
 // pow), arguments near it are computed with the traps masked and the
-// result inspected; everything well inside the range takes the plain call.
+// result inspected.
 //
 // Ordered comparisons with a NaN raise the invalid exception themselves,
-// so each wrapper lets a NaN through before it compares anything.
+// so each check lets a NaN through before it compares anything. Each one
+// is complete on its own, whatever the argument the inline part passed on.
 #include "mathfn/checked_math.h"
 
-#include <cfloat>
-#include <cmath>
 #include <ostream>
 
 #include "platform/fp_traps.h"
@@ -20,25 +19,17 @@ namespace gridwork {
 
 namespace {
 
-// 2^53: from here on a double holds no fraction, so nothing of the angle
-// is left once the period is taken off.
-constexpr double total_loss_bound = 0x1p53;
-// exp(709) and cosh(710) are well inside the range; only larger arguments
-// can overflow.
-constexpr double exp_safe_bound = 709.0;
-constexpr double hyperbolic_safe_bound = 710.0;
-
 [[gnu::cold, gnu::noinline]] void report(Session& s, const char* routine, const char* kind) {
   s.error_stream << routine << ": " << kind << " error\n";
 }
 
 double logarithm(Session& s, double x, const char* routine, double (*library)(double)) {
   if (std::isnan(x)) return x;
-  if (x == 0.0) [[unlikely]] {
+  if (x == 0.0) {
     report(s, routine, "SING");
     return -DBL_MAX;
   }
-  if (x < 0.0) [[unlikely]] {
+  if (x < 0.0) {
     report(s, routine, "DOMAIN");
     return -DBL_MAX;
   }
@@ -47,7 +38,7 @@ double logarithm(Session& s, double x, const char* routine, double (*library)(do
 
 double periodic(Session& s, double x, const char* routine, double (*library)(double)) {
   if (std::isnan(x)) return x;
-  if (std::fabs(x) >= total_loss_bound) [[unlikely]] {
+  if (std::fabs(x) >= total_loss_bound) {
     report(s, routine, "TLOSS");
     return 0.0;
   }
@@ -56,18 +47,17 @@ double periodic(Session& s, double x, const char* routine, double (*library)(dou
 
 double arc(Session& s, double x, const char* routine, double (*library)(double)) {
   if (std::isnan(x)) return x;
-  if (std::fabs(x) > 1.0) [[unlikely]] {
+  if (std::fabs(x) > 1.0) {
     report(s, routine, "DOMAIN");
     return 0.0;
   }
   return library(x);
 }
 
-// cosh and sinh near their overflow edge; an infinite argument gives an
-// infinite true result, which is beyond the range as well.
-double hyperbolic(Session& s, double x, const char* routine, double (*library)(double)) {
-  if (std::isnan(x)) return x;
-  if (std::fabs(x) <= hyperbolic_safe_bound) return library(x);
+// The edge of the range is where the library's own result overflows: near
+// it the result is computed with the traps masked and inspected. An
+// infinite argument gives an infinite true result, beyond the range too.
+double beyond_range(Session& s, double x, const char* routine, double (*library)(double)) {
   double result;
   {
     TrapsMasked masked;
@@ -80,6 +70,12 @@ double hyperbolic(Session& s, double x, const char* routine, double (*library)(d
   return result;
 }
 
+double hyperbolic(Session& s, double x, const char* routine, double (*library)(double)) {
+  if (std::isnan(x)) return x;
+  if (std::fabs(x) <= hyperbolic_safe_bound) return library(x);
+  return beyond_range(s, x, routine, library);
+}
+
 double cos_of(double x) { return std::cos(x); }
 double sin_of(double x) { return std::sin(x); }
 double tan_of(double x) { return std::tan(x); }
@@ -87,6 +83,7 @@ double acos_of(double x) { return std::acos(x); }
 double asin_of(double x) { return std::asin(x); }
 double cosh_of(double x) { return std::cosh(x); }
 double sinh_of(double x) { return std::sinh(x); }
+double exp_of(double x) { return std::exp(x); }
 double log_of(double x) { return std::log(x); }
 double log10_of(double x) { return std::log10(x); }
 
@@ -100,7 +97,7 @@ double checked_pow(Session& s, double base, double exponent) {
     return 0.0;
   }
   // What is left can only overflow, and whether it does is the library's
-  // own rounding at the edge: compute, then look.
+  // own rounding at the edge.
   double result;
   {
     TrapsMasked masked;
@@ -123,10 +120,10 @@ double checked_sqrt(Session& s, double x) {
   return std::sqrt(x);
 }
 
-double checked_acos(Session& s, double x) { return arc(s, x, "acos", acos_of); }
-double checked_asin(Session& s, double x) { return arc(s, x, "asin", asin_of); }
+double checked_acos_rest(Session& s, double x) { return arc(s, x, "acos", acos_of); }
+double checked_asin_rest(Session& s, double x) { return arc(s, x, "asin", asin_of); }
 
-double checked_atan2(Session& s, double y, double x) {
+double checked_atan2_rest(Session& s, double y, double x) {
   if (y == 0.0 && x == 0.0) {
     report(s, "atan2", "DOMAIN");
     return 0.0;
@@ -134,31 +131,19 @@ double checked_atan2(Session& s, double y, double x) {
   return std::atan2(y, x);
 }
 
-double checked_exp(Session& s, double x) {
+double checked_exp_rest(Session& s, double x) {
   if (std::isnan(x)) return x;
-  double result;
-  if (x <= exp_safe_bound) {
-    result = std::exp(x);
-  } else {
-    {
-      TrapsMasked masked;
-      result = std::exp(x);
-    }
-    if (std::isinf(result)) {
-      report(s, "exp", "OVERFLOW");
-      return DBL_MAX;
-    }
-  }
+  const double result = x <= exp_safe_bound ? std::exp(x) : beyond_range(s, x, "exp", exp_of);
   // A result below the normal range is taken as 0, silently.
   return result < DBL_MIN ? 0.0 : result;
 }
 
-double checked_cosh(Session& s, double x) { return hyperbolic(s, x, "cosh", cosh_of); }
-double checked_sinh(Session& s, double x) { return hyperbolic(s, x, "sinh", sinh_of); }
-double checked_log(Session& s, double x) { return logarithm(s, x, "log", log_of); }
-double checked_log10(Session& s, double x) { return logarithm(s, x, "log10", log10_of); }
-double checked_sin(Session& s, double x) { return periodic(s, x, "sin", sin_of); }
-double checked_cos(Session& s, double x) { return periodic(s, x, "cos", cos_of); }
-double checked_tan(Session& s, double x) { return periodic(s, x, "tan", tan_of); }
+double checked_cosh_rest(Session& s, double x) { return hyperbolic(s, x, "cosh", cosh_of); }
+double checked_sinh_rest(Session& s, double x) { return hyperbolic(s, x, "sinh", sinh_of); }
+double checked_log_rest(Session& s, double x) { return logarithm(s, x, "log", log_of); }
+double checked_log10_rest(Session& s, double x) { return logarithm(s, x, "log10", log10_of); }
+double checked_sin_rest(Session& s, double x) { return periodic(s, x, "sin", sin_of); }
+double checked_cos_rest(Session& s, double x) { return periodic(s, x, "cos", cos_of); }
+double checked_tan_rest(Session& s, double x) { return periodic(s, x, "tan", tan_of); }
 
 }  // namespace gridwork
