@@ -50,6 +50,7 @@ struct Session {
   EvaluatorState evaluator;
   std::vector<ArrayPtr> spare_records;  // freed single elements kept for reuse (take_spare_record)
   StatementPtr spare_statement;         // the last released statement, whose buffers the next compile reuses
+  std::vector<uint8_t> data_item;       // the codes of the data item being assigned, ended by a NUL
 
   bool failed() const { return error.code != 0; }
 };

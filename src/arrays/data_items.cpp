@@ -29,8 +29,8 @@ int separators_inside(uint8_t code) {
 
 }  // namespace
 
-std::vector<uint8_t> next_data_item(DataItemCursor& cursor) {
-  std::vector<uint8_t> item;
+bool next_data_item(DataItemCursor& cursor, std::vector<uint8_t>& item) {
+  item.clear();
   int separators_left = 1;
   while (true) {
     uint8_t code = cursor.codes[cursor.position];
@@ -40,8 +40,14 @@ std::vector<uint8_t> next_data_item(DataItemCursor& cursor) {
     separators_left += separators_inside(code);
     item.push_back(code);
   }
-  if (!item.empty()) item.push_back(op_end);
-  return item;
+  if (item.empty()) return false;
+  item.push_back(op_end);
+  return true;
+}
+
+bool data_item_follows(const DataItemCursor& cursor) {
+  uint8_t code = cursor.codes[cursor.position];
+  return code != op_end && code != op_item_separator;
 }
 
 }  // namespace gridwork

@@ -13,9 +13,13 @@ struct DataItemCursor {
   size_t position = 0;   // index of the next code to look at
 };
 
-// The next item's codes ended by a NUL, or an empty vector when the codes
-// are used up or the next item is empty. The separators that part a special
-// function's arguments stay inside the item.
-std::vector<uint8_t> next_data_item(DataItemCursor& cursor);
+// Puts the next item's codes, ended by a NUL, into `item` and gives true;
+// gives false with `item` empty when the codes are used up or the next item
+// is empty. The separators that part a special function's arguments stay
+// inside the item. The caller's buffer keeps its room from item to item.
+bool next_data_item(DataItemCursor& cursor, std::vector<uint8_t>& item);
+
+// Whether next_data_item would give an item, without taking it.
+bool data_item_follows(const DataItemCursor& cursor);
 
 }  // namespace gridwork

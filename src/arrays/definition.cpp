@@ -61,6 +61,12 @@ void copy_elements(Session& s, ArrayRecord& source, ArrayRecord& target, uint32_
   if (!from.ok()) return;
   ElementFile to(s, target, AccessMode::write);
   if (!to.ok()) return;
+  // Elements in memory are at most one block: they go straight from there.
+  if (!source.on_file()) {
+    to.write(at, source.elements.data(), source.element_count);
+    to.close();
+    return;
+  }
   std::vector<double> block(std::min(source.element_count, block_elements));
   for (uint32_t done = 0; done < source.element_count;) {
     uint32_t count = std::min(source.element_count - done, block_elements);
@@ -112,16 +118,16 @@ void run_data_list_assignment(Session& s, CompiledStatement& statement) {
   uint64_t supplied = 0;  // values the items have given so far
   size_t cursor = 1;      // the target is the first operand
   DataItemCursor items{statement.code() + 1};
-  std::vector<uint8_t> item = next_data_item(items);
-  while (!item.empty() && supplied <= target.element_count && !s.failed()) {
+  std::vector<uint8_t>& item = s.data_item;
+  bool have_item = next_data_item(items, item);
+  while (have_item && supplied <= target.element_count && !s.failed()) {
     ArrayRecord* result = evaluate_piece(s, item.data(), statement.operands, cursor);
     if (!s.failed()) {
       uint64_t at = supplied;
       supplied += result->element_count;
       // An item that would overrun the target is not stored at all.
       if (supplied <= target.element_count && result != &target) {
-        std::vector<uint8_t> next = next_data_item(items);
-        bool sole_item = at == 0 && next.empty() && supplied == target.element_count;
+        bool sole_item = at == 0 && !data_item_follows(items) && supplied == target.element_count;
         // A file-held result made for this statement alone is handed over
         // instead of copied: the target gets the very same values.
         if (sole_item && result->on_file() && target.on_file() && is_work_matrix(s, *result)) {
@@ -129,13 +135,10 @@ void run_data_list_assignment(Session& s, CompiledStatement& statement) {
         } else {
           copy_elements(s, *result, target, static_cast<uint32_t>(at));
         }
-        release_work_matrices(s);
-        item = std::move(next);
-        continue;
       }
     }
     release_work_matrices(s);
-    if (!s.failed()) item = next_data_item(items);
+    if (!s.failed()) have_item = next_data_item(items, item);
   }
   if (s.failed()) return;
   const char* name = target.name ? target.name->c_str() : work_matrix_text;

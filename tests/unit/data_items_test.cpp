@@ -17,7 +17,13 @@ std::vector<Codes> items_of(Codes codes) {
   codes.push_back(op_end);
   DataItemCursor cursor{codes.data()};
   std::vector<Codes> items;
-  for (Codes item = next_data_item(cursor); !item.empty(); item = next_data_item(cursor)) {
+  Codes item;
+  while (true) {
+    bool follows = data_item_follows(cursor);
+    bool given = next_data_item(cursor, item);
+    EXPECT_EQ(follows, given);
+    EXPECT_EQ(given, !item.empty());
+    if (!given) break;
     EXPECT_EQ(item.back(), op_end);
     item.pop_back();
     items.push_back(item);
