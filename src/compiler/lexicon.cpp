@@ -120,7 +120,14 @@ bool is_name_terminator(char c) {
   }
 }
 
-const ConstantEntry* find_constant(std::string_view name) { return bisect(constant_table, name); }
+// Every constant's name begins with '_', which turns most names down at once.
+static_assert(std::all_of(std::begin(constant_table), std::end(constant_table),
+                          [](const ConstantEntry& entry) { return entry.name.starts_with('_'); }));
+
+const ConstantEntry* find_constant(std::string_view name) {
+  if (!name.starts_with('_')) return nullptr;
+  return bisect(constant_table, name);
+}
 
 const FunctionEntry* find_function(std::string_view name) { return bisect(function_table, name); }
 

@@ -1,5 +1,6 @@
 #include "compiler/scanner.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
@@ -66,8 +67,9 @@ size_t end_of_decimal(std::string_view text, size_t start) {
 double convert_decimal(std::string_view digits) {
   if (digits.empty()) return 0.0;
   std::string copy(digits);
-  bool may_overflow = digits.find_first_of("eE") != std::string_view::npos ||
-                      digits.size() > DBL_MAX_10_EXP;
+  bool has_exponent =
+      std::any_of(digits.begin(), digits.end(), [](char c) { return c == 'e' || c == 'E'; });
+  bool may_overflow = has_exponent || digits.size() > DBL_MAX_10_EXP;
   if (!may_overflow) return std::strtod(copy.c_str(), nullptr);
   double value;
   {

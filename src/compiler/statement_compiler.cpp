@@ -165,7 +165,8 @@ StatementPtr compile_statement(Session& s, std::string_view text) {
   state.literals = std::move(statement->literals);
   // The statement ends at its first ';' (or a NUL byte), so that nothing
   // after it is read as a name.
-  state.text = text.substr(0, text.find_first_of(std::string_view(";\0", 2)));
+  auto end = std::find_if(text.begin(), text.end(), [](char c) { return c == ';' || c == '\0'; });
+  state.text = text.substr(0, static_cast<size_t>(end - text.begin()));
 
   if (starts_with_any(state.text,
                       {"create array:", "create_array:", "dimension array:", "dimension_array:"})) {

@@ -69,8 +69,6 @@ const LineRecord* read_line(Session& s) {
 
 void free_line_list(Session& s) { s.lines.line_list.clear(); }
 
-bool is_white_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
-
 void trim(std::string& text) {
   size_t first = 0;
   while (first < text.size() && is_white_space(static_cast<unsigned char>(text[first]))) ++first;

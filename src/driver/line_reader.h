@@ -31,7 +31,9 @@ struct LineReaderState {
 const LineRecord* read_line(Session& s);
 void free_line_list(Session& s);
 
-bool is_white_space(unsigned char c);
+// Tab, line feed, vertical tab, form feed, carriage return and blank. Inline:
+// the scanner asks it of nearly every character.
+inline bool is_white_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 void trim(std::string& text);
 void lower_case(std::string& text);
 
