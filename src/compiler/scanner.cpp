@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -62,16 +63,21 @@ size_t end_of_decimal(std::string_view text, size_t start) {
 // A literal beyond the double range gives the largest finite double rather
 // than an overflow trap; one that underflows gives what the conversion gives.
 // Without an exponent a literal needs more than DBL_MAX_10_EXP digits to
-// leave the range, far more than a statement holds, so the traps are masked
-// (two changes of the floating-point environment) only when it can.
+// leave the range of normal doubles, far more than a statement holds: such a
+// literal is converted in place, with no C string to make and the traps left
+// as they are. Both conversions give the nearest double.
 double convert_decimal(std::string_view digits) {
   if (digits.empty()) return 0.0;
-  std::string copy(digits);
   bool has_exponent =
       std::any_of(digits.begin(), digits.end(), [](char c) { return c == 'e' || c == 'E'; });
-  bool may_overflow = has_exponent || digits.size() > DBL_MAX_10_EXP;
-  if (!may_overflow) return std::strtod(copy.c_str(), nullptr);
-  double value;
+  double value = 0.0;
+  if (!has_exponent && digits.size() <= DBL_MAX_10_EXP) {
+    [[maybe_unused]] std::from_chars_result converted =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    assert(converted.ec == std::errc{} && converted.ptr == digits.data() + digits.size());
+    return value;
+  }
+  std::string copy(digits);
   {
     TrapsMasked masked;
     value = std::strtod(copy.c_str(), nullptr);
