@@ -10,22 +10,23 @@ namespace {
 // in time; a longer physical line is left for the next reads. Empty at end
 // of input.
 std::string read_piece(std::istream& input) {
-  std::string piece;
   // The sentry flushes the tied console first, so that every answer is on
   // the screen before the program waits for the next line.
   std::istream::sentry ready(input, true);
-  if (!ready) return piece;
+  if (!ready) return std::string();
   std::streambuf& source = *input.rdbuf();
-  while (piece.size() < max_line_characters) {
+  char piece[max_line_characters];
+  size_t length = 0;
+  while (length < max_line_characters) {
     int c = source.sbumpc();
     if (c == std::char_traits<char>::eof()) {
       input.setstate(std::ios::eofbit);
       break;
     }
-    piece.push_back(static_cast<char>(c));
+    piece[length++] = static_cast<char>(c);
     if (c == '\n') break;
   }
-  return piece;
+  return std::string(piece, length);
 }
 
 bool is_blank_text(const std::string& text) {
