@@ -138,8 +138,8 @@ std::string extract_name(Session& s, std::string_view text) {
   while (start < text.size() && is_white_space(static_cast<unsigned char>(text[start]))) ++start;
   size_t end = start;
   while (end < text.size() && !is_name_terminator(text[end]) && end - start < max_name_characters) ++end;
+  while (end > start && is_white_space(static_cast<unsigned char>(text[end - 1]))) --end;
   std::string name(text.substr(start, end - start));
-  trim(name);
   for (char c : name) {
     if (!allowed_in_name(c)) {
       raise_error(s, 49, "[%s]", name.c_str());
