@@ -67,8 +67,6 @@ ElementFile::ElementFile(ElementFile&& other) noexcept
       dirty_(std::exchange(other.dirty_, false)),
       last_was_write_(other.last_was_write_) {}
 
-ElementFile::~ElementFile() { close(); }
-
 bool ElementFile::read(uint32_t position, double* out, uint32_t count) {
   if (!ok_) return false;
   if (!within(*record_, position, count) || (record_->on_file() && file_ == nullptr)) {
@@ -131,8 +129,7 @@ bool ElementFile::seek_to(uint32_t position, bool for_write) {
 // The flush at the end of the operation is what makes every written
 // element reach the file before the next operation, and where a full disk
 // shows.
-bool ElementFile::close() {
-  if (file_ == nullptr) return ok_;
+bool ElementFile::close_file() {
   FileSystem& files = record_->overflow_file->files();
   bool flushed = !dirty_ || files.flush(file_);
   bool closed = files.close(file_);

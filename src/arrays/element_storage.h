@@ -25,7 +25,7 @@ class ElementFile {
   ElementFile(const ElementFile&) = delete;
   ElementFile& operator=(const ElementFile&) = delete;
   ElementFile(ElementFile&& other) noexcept;
-  ~ElementFile();  // close(), ignoring its result
+  ~ElementFile() { close(); }  // ignoring its result
 
   bool ok() const { return ok_; }            // false after any failure
   ArrayRecord& record() const { return *record_; }
@@ -34,11 +34,13 @@ class ElementFile {
   bool read(uint32_t position, double* out, uint32_t count);
   bool write(uint32_t position, const double* in, uint32_t count);
   // Flushes written elements and closes; raises the write error of a failed
-  // flush. Idempotent.
-  bool close();
+  // flush. Idempotent. Inline for elements in memory, which have nothing to
+  // close: every operation on single values opens and closes a few handles.
+  bool close() { return file_ == nullptr ? ok_ : close_file(); }
 
  private:
   bool seek_to(uint32_t position, bool for_write);
+  bool close_file();
 
   Session* session_;
   ArrayRecord* record_;
