@@ -10,6 +10,7 @@
 // is complete on its own, whatever the argument the inline part passed on.
 #include "mathfn/checked_math.h"
 
+#include <cstdlib>
 #include <ostream>
 
 #include "platform/fp_traps.h"
@@ -76,6 +77,16 @@ double hyperbolic(Session& s, double x, const char* routine, double (*library)(d
   return beyond_range(s, x, routine, library);
 }
 
+// With |base| below 2^k, |base|^exponent lies between 2^-1000 and 2^1000
+// when |exponent| * (|k| + 1) < 1000: far from overflow, so the plain call
+// is safe without masking the traps, which costs more than the call.
+bool far_from_overflow(double base, double exponent) {
+  if (!std::isfinite(base) || !(std::fabs(exponent) < 1000.0)) return false;
+  int k = 0;
+  std::frexp(base, &k);
+  return std::fabs(exponent) * (std::abs(k) + 1) < 1000.0;
+}
+
 double cos_of(double x) { return std::cos(x); }
 double sin_of(double x) { return std::sin(x); }
 double tan_of(double x) { return std::tan(x); }
@@ -96,6 +107,7 @@ double checked_pow(Session& s, double base, double exponent) {
     report(s, "pow", "DOMAIN");
     return 0.0;
   }
+  if (far_from_overflow(base, exponent)) return std::pow(base, exponent);
   // What is left can only overflow, and whether it does is the library's
   // own rounding at the edge.
   double result;

@@ -65,8 +65,8 @@ Arguments pop_arguments(Session& s, uint8_t code) {
   return taken;
 }
 
-// result[p] = formula(source[p]) for every p, a block at a time; arrays in
-// memory are worked on in place of their blocks.
+// result[p] = formula(source[p]) for every p, a block at a time; when both
+// arrays are held in memory their elements are worked on where they are.
 template <class Formula>
 bool transform(ElementFile& source, ElementFile& result, Formula formula) {
   ArrayRecord& out = result.record();

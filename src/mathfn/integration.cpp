@@ -87,6 +87,7 @@ ArrayRecord* integ_a_simpson(Session& s, ArrayRecord& variable, const uint8_t* c
     stack.push_back({low, fl, fm, fh, h, tolerance, ((4 * fm + fl) + fh) * h / 3});
     do {
       passes = passes + 1;
+      // A pass begins only while an interval waits, so this guard never fires.
       if (stack.empty()) {
         raise_error(s, 25);
         break;

@@ -128,6 +128,10 @@ const std::vector<Case>& cases() {
       {"pow of 0 to 0", pow_, 0, 0, 1.0, ""},
       {"pow of 1e-300 to 2", pow_, 1e-300, 2, 0.0, ""},
       {"pow of -1e300 to 1e20", pow_, -1e300, 1e20, DBL_MAX, "pow: OVERFLOW error\n"},
+      {"pow of -3 to 201", pow_, -3, 201, library(Binary(std::pow), -3.0, 201.0), ""},
+      {"pow of 0.5 to -1023", pow_, 0.5, -1023, 0x1p1023, ""},
+      {"pow of 0.5 to -1024", pow_, 0.5, -1024, DBL_MAX, "pow: OVERFLOW error\n"},
+      {"pow of 2 to -1074", pow_, 2, -1074, 0x1p-1074, ""},
       {"pow of 2 to 0.5", pow_, 2, 0.5, library(Binary(std::pow), 2.0, 0.5), ""},
   };
   return table;
