@@ -300,6 +300,34 @@ TEST(CompilerTest, AnUnknownNameBecomesASingleElementVariable) {
   EXPECT_TRUE(w.has("y"));
 }
 
+// A released statement leaves its buffers and literal records to the next
+// compile; none of its codes, operands, values or special code may show.
+TEST(CompilerTest, AReleasedStatementLeavesNothingInTheNext) {
+  World w;
+  StatementPtr first = compile_statement(w.s, "m = derivative_1(x, x^2), 1.5, _pi, a[2] + 7");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->special_code, 31);
+  release_statement(w.s, first);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(w.s.spare_records.size(), 5u);
+
+  StatementPtr second = compile_statement(w.s, "b * 2");
+  ASSERT_NE(second, nullptr);
+  std::vector<int> codes(second->codes.begin(), second->codes.end());
+  EXPECT_EQ(codes, (std::vector<int>{42, 50, 42, 0}));
+  EXPECT_EQ(describe(second->operands), (std::vector<std::string>{"b", "#2"}));
+  EXPECT_EQ(second->target, nullptr);
+  EXPECT_EQ(second->special_code, 0);
+  EXPECT_EQ(second->literals.size(), 1u);
+  EXPECT_EQ(w.s.spare_records.size(), 4u);
+
+  release_statement(w.s, second);
+  StatementPtr none;
+  release_statement(w.s, none);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_NE(w.s.spare_statement, nullptr);
+}
+
 TEST(CompilerTest, NamesAreCutToTwentyOneCharacters) {
   World w;
   StatementPtr statement = compile_statement(w.s, "abcdefghijklmnopqrstuvwxy + abcdefghijklmnopqrstuZZZZ");
@@ -425,6 +453,10 @@ TEST(ScannerTest, NumberExtents) {
       {"1e400", DBL_MAX, 4, 0},
       {"1e-400", 0, 5, 0},
       {"4e-320", 4e-320, 5, 0},
+      // Without an exponent: the nearest double, ties to even.
+      {"9007199254740993", 9007199254740992.0, 15, 0},
+      {"1234567890123456789012345.678", 1234567890123456789012345.678, 28, 0},
+      {"0.000000000000000000000000000001", 0.000000000000000000000000000001, 31, 0},
       {"1.5e", 0, 0, 18},
       {"3e+", 0, 0, 18},
       {"3e-x", 0, 0, 18},

@@ -355,6 +355,43 @@ TEST_F(ElementStorageTest, WorkMatricesTakeTheSourceShapeAndAreReleasedWithTheir
   EXPECT_TRUE(directory.names().empty());
 }
 
+// Released single values are kept for reuse; whatever a record held, it
+// comes back as a fresh one, and only unnamed single elements in memory are
+// kept at all.
+TEST_F(ElementStorageTest, ARecordTakenAgainIsFreshWhateverItHeld) {
+  ArrayPtr source = array("m", {1, 1});
+  ArrayRecord* matrix = make_work_matrix_like(s, *source);
+  ASSERT_NE(matrix, nullptr);
+  EXPECT_EQ(matrix->dimension_count, 2);
+  write_first_element(s, *matrix, 7.5);
+  ArrayPtr named = make_value_record("x", 3.0);
+  ArrayPtr large = make_array_record(s, std::nullopt, 1, {20});
+  release_work_matrices(s);
+  free_array_record(s, std::move(named));
+  free_array_record(s, std::move(large));
+  ASSERT_EQ(s.spare_records.size(), 1u);
+
+  ArrayPtr taken = take_spare_record(s);
+  EXPECT_EQ(taken.get(), matrix);
+  EXPECT_FALSE(taken->name);
+  EXPECT_FALSE(taken->on_file());
+  EXPECT_EQ(taken->element_count, 1u);
+  EXPECT_EQ(taken->dimension_count, 1);
+  EXPECT_EQ(taken->dimension_sizes, std::vector<uint32_t>{1});
+  EXPECT_EQ(taken->elements, std::vector<double>{0.0});
+  EXPECT_TRUE(s.spare_records.empty());
+  EXPECT_NE(take_spare_record(s), nullptr);
+}
+
+TEST_F(ElementStorageTest, ASingleWorkMatrixOnFileIsNotKept) {
+  s.in_memory_limit = 0;
+  ASSERT_NE(make_single_work_matrix(s), nullptr);
+  EXPECT_EQ(directory.names().size(), 1u);
+  release_work_matrices(s);
+  EXPECT_TRUE(s.spare_records.empty());
+  EXPECT_TRUE(directory.names().empty());
+}
+
 TEST_F(ElementStorageTest, AWorkMatrixWhoseFileFailsIsStillReleased) {
   ArrayPtr source = array("m", {10000});
   files.fail_at(2, FileCall::write);
