@@ -191,8 +191,12 @@ StatementPtr compile_statement(Session& s, std::string_view text) {
     return nullptr;
   }
   if (state.target == nullptr && state.codes.empty()) return nullptr;
-  // The closing bracket of the last special function call is dropped.
-  if (state.special_count != 0) state.codes.pop_back();
+  // The closing bracket of the last special function call is dropped. A
+  // call left open at the end of an assignment whose item count is off (the
+  // only way past the bracket check) has no closing bracket, and its last
+  // code may be the separator after its variable that the call's runner
+  // relies on.
+  if (state.special_count != 0 && state.depth == 0) state.codes.pop_back();
 
   statement->codes = std::move(state.codes);
   statement->codes.push_back(op_end);
