@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,18 @@ void storage_error(Session& s, const ArrayRecord& record, const char* what) {
 bool within(const ArrayRecord& record, uint32_t position, uint32_t count) {
   uint64_t end = uint64_t{position} + count;
   return end <= (record.on_file() ? record.element_count : record.elements.size());
+}
+
+// Writes `count` zeros a block at a time from the file's start and flushes.
+bool write_zeros(FileSystem& files, std::FILE* file, uint32_t count) {
+  std::vector<double> zeros(std::min(count, block_elements), 0.0);
+  for (uint32_t left = count; left > 0;) {
+    uint32_t block = std::min(left, block_elements);
+    size_t bytes = size_t{block} * sizeof(double);
+    if (files.write(zeros.data(), bytes, file) != bytes) return false;
+    left -= block;
+  }
+  return files.flush(file);
 }
 
 void give_storage(Session& s, ArrayRecord& record) {
@@ -189,15 +202,13 @@ void create_overflow_file(Session& s, ArrayRecord& record) {
   // it fails.
   record.overflow_file = std::make_unique<OverflowFile>(s.files, std::move(made.path));
 
-  std::vector<double> zeros(std::min(record.element_count, block_elements), 0.0);
-  bool written = true;
-  for (uint32_t left = record.element_count; left > 0 && written;) {
-    uint32_t count = std::min(left, block_elements);
-    size_t bytes = size_t{count} * sizeof(double);
-    written = s.files.write(zeros.data(), bytes, made.file) == bytes;
-    left -= count;
+  // Reserved space reads back as zeros and costs no writing, yet a full
+  // disk still shows here; where the file system cannot reserve space, the
+  // zeros are written.
+  bool written = s.files.allocate(made.file, uint64_t{record.element_count} * sizeof(double));
+  if (!written && (errno == EOPNOTSUPP || errno == EINVAL)) {
+    written = write_zeros(s.files, made.file, record.element_count);
   }
-  if (written) written = s.files.flush(made.file);
   if (!s.files.close(made.file)) written = false;
   if (!written) storage_error(s, record, unwritable);
 }

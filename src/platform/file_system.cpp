@@ -36,6 +36,18 @@ bool FileSystem::seek(std::FILE* file, uint64_t offset) {
   return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
+bool FileSystem::allocate(std::FILE* file, uint64_t bytes) {
+  // The stream's buffer goes out first, so that nothing it holds lands on
+  // the reserved space afterwards.
+  if (std::fflush(file) != 0) return false;
+  int result = ::posix_fallocate(::fileno(file), 0, static_cast<off_t>(bytes));
+  if (result != 0) {
+    errno = result;  // posix_fallocate gives the reason instead of setting errno
+    return false;
+  }
+  return true;
+}
+
 bool FileSystem::flush(std::FILE* file) { return std::fflush(file) == 0; }
 
 bool FileSystem::close(std::FILE* file) { return std::fclose(file) == 0; }

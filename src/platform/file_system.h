@@ -17,6 +17,11 @@ class FileSystem {
   virtual std::size_t read(void* buffer, std::size_t bytes, std::FILE* file);
   virtual std::size_t write(const void* buffer, std::size_t bytes, std::FILE* file);
   virtual bool seek(std::FILE* file, uint64_t offset);
+  // Reserves the first `bytes` bytes of the file on the disk, reading back
+  // as zeros, so that a full disk shows now and not at a later write. On
+  // failure errno tells why: EOPNOTSUPP or EINVAL when the file system
+  // cannot reserve space, so that the caller writes the zeros instead.
+  virtual bool allocate(std::FILE* file, uint64_t bytes);
   virtual bool flush(std::FILE* file);
   virtual bool close(std::FILE* file);
   virtual bool remove(const char* path);

@@ -37,6 +37,23 @@ TEST_F(DefinitionTest, ARedimensionWhoseFileCannotBeMadeLeavesTheArrayAsItWas) {
   EXPECT_EQ(file_count(), 1u);
 }
 
+// A full disk shows when the array is made, once, whether it is a named
+// array or a work matrix, and the file that could not be filled goes.
+TEST_F(DefinitionTest, AFullDiskIsReportedOnceWhenTheArrayIsMade) {
+  files.fail_at(1, FileCall::allocate, ENOSPC);
+  EXPECT_EQ(run("create array: m[100, 100]"),
+            "ERROR ON LINE 1:\nMemory overflow file for [m] can not be written to.\n");
+  EXPECT_TRUE(files.fired());
+  EXPECT_EQ(file_count(), 0u);
+  run("create array: a[3]");
+  run("a = 1, 2, 3");
+  files.fail_at(1, FileCall::allocate, ENOSPC);
+  EXPECT_EQ(run("a + a"),
+            "ERROR ON LINE 1:\nMemory overflow file for --INTERNAL WORK MATRIX-- can not be written to.\n");
+  EXPECT_EQ(file_count(), 1u);
+  EXPECT_EQ(run("a"), fields({1}) + fields({2}) + fields({3}));
+}
+
 TEST_F(DefinitionTest, ARedimensionReplacesTheOldFile) {
   run("create array: m[3]");
   run("m = 1, 2, 3");

@@ -271,18 +271,24 @@ TEST_F(ElementStorageTest, FailedWritesFlushesAndSeeksAreReportedOnce) {
   expect_error("--INTERNAL WORK MATRIX-- can not be written to");
 }
 
+// The last cases run on a file system that cannot reserve space, where the
+// zeros are written.
 TEST_F(ElementStorageTest, ARefusedCreateLeavesNothingOnTheDisk) {
   struct Case {
     FileCall call;
     unsigned nth;
     const char* name;
     const char* detail;
+    bool written = false;
   };
   for (const Case& c : {Case{FileCall::create, 1, "big", "[big] not found"},
                         Case{FileCall::create, 1, nullptr, "--INTERNAL WORK MATRIX-- not found"},
-                        Case{FileCall::write, 2, "big", "[big] can not be written to"},
-                        Case{FileCall::flush, 1, nullptr, "--INTERNAL WORK MATRIX-- can not be written to"},
-                        Case{FileCall::close, 1, "big", "[big] can not be written to"}}) {
+                        Case{FileCall::allocate, 1, "big", "[big] can not be written to"},
+                        Case{FileCall::close, 1, "big", "[big] can not be written to"},
+                        Case{FileCall::write, 2, "big", "[big] can not be written to", true},
+                        Case{FileCall::flush, 1, nullptr, "--INTERNAL WORK MATRIX-- can not be written to", true},
+                        Case{FileCall::close, 1, nullptr, "--INTERNAL WORK MATRIX-- can not be written to", true}}) {
+    if (c.written) files.refuse_reservations();
     files.fail_at(c.nth, c.call);
     ArrayPtr record = array(c.name, {20000});
     EXPECT_TRUE(files.fired());
@@ -291,6 +297,27 @@ TEST_F(ElementStorageTest, ARefusedCreateLeavesNothingOnTheDisk) {
     record.reset();
     EXPECT_TRUE(directory.names().empty());
   }
+}
+
+// A file system that cannot reserve space says so with EOPNOTSUPP or
+// EINVAL; the zeros are then written in blocks, to the same file.
+TEST_F(ElementStorageTest, WithoutReservedSpaceTheZerosAreWritten) {
+  for (int reason : {EOPNOTSUPP, EINVAL}) {
+    files.reset_counts();
+    files.fail_at(1, FileCall::allocate, reason);
+    ArrayPtr record = array("a", {20000});
+    EXPECT_TRUE(files.fired());
+    EXPECT_EQ(s.error.code, 0);
+    EXPECT_EQ(files.calls(FileCall::write), 3u);
+    EXPECT_EQ(files.calls(FileCall::flush), 1u);
+    std::vector<char> bytes = bytes_of(record->overflow_file->path());
+    EXPECT_EQ(bytes.size(), 160000u);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), 160000);
+  }
+  files.reset_counts();
+  ArrayPtr reserved = array("a", {20000});
+  EXPECT_EQ(files.calls(FileCall::allocate), 1u);
+  EXPECT_EQ(files.calls(FileCall::write), 0u);
 }
 
 TEST_F(ElementStorageTest, ATakenNameIsRetriedWithAnother) {
@@ -394,7 +421,7 @@ TEST_F(ElementStorageTest, ASingleWorkMatrixOnFileIsNotKept) {
 
 TEST_F(ElementStorageTest, AWorkMatrixWhoseFileFailsIsStillReleased) {
   ArrayPtr source = array("m", {10000});
-  files.fail_at(2, FileCall::write);
+  files.fail_at(1, FileCall::allocate);
   EXPECT_EQ(make_work_matrix_like(s, *source), nullptr);
   expect_error("--INTERNAL WORK MATRIX-- can not be written to");
   ASSERT_EQ(s.evaluator.release_list.size(), 1u);

@@ -497,10 +497,11 @@ TEST_F(StorageParityTest, AnArrayThatIsBothOperandsIsOpenedAndReadOnce) {
   ArrayRecord* doubled = add_arrays(s, *a, *a);
   ASSERT_NE(doubled, nullptr);
   // a and the result are opened once each; a is read and the result
-  // written in blocks, after the result's file was made in blocks too.
+  // written in blocks, into a file whose space was reserved, not written.
   EXPECT_EQ(files.calls(FileCall::open), 2u);
   EXPECT_EQ(files.calls(FileCall::read), 3u);
-  EXPECT_EQ(files.calls(FileCall::write), 6u);
+  EXPECT_EQ(files.calls(FileCall::allocate), 1u);
+  EXPECT_EQ(files.calls(FileCall::write), 3u);
   std::vector<double> elements = contents(*doubled);
   for (uint32_t p = 0; p < 20000; ++p) ASSERT_EQ(elements[p], 2.0 * (p + 1));
 }

@@ -12,12 +12,13 @@
 
 namespace gridwork {
 
-enum class FileCall { create, open, read, write, seek, flush, close, remove };
+enum class FileCall { create, open, read, write, seek, flush, close, remove, allocate };
 
 class FaultyFileSystem : public FileSystem {
  public:
   // nth = 1 makes the next matching call fail. errno is set to `reason`
-  // (EEXIST makes a create look like a taken name).
+  // (EEXIST makes a create look like a taken name, EOPNOTSUPP an allocate
+  // on a file system that cannot reserve space).
   void fail_at(unsigned nth, std::optional<FileCall> kind = std::nullopt, int reason = EIO) {
     countdown_ = nth;
     kind_ = kind;
@@ -50,6 +51,18 @@ class FaultyFileSystem : public FileSystem {
     if (fails(FileCall::seek)) return false;
     return FileSystem::seek(file, offset);
   }
+  // Every allocate from now on fails as on a file system that cannot
+  // reserve space, so that the zeros are written instead.
+  void refuse_reservations() { refuse_reservations_ = true; }
+
+  bool allocate(std::FILE* file, uint64_t bytes) override {
+    if (fails(FileCall::allocate)) return false;
+    if (refuse_reservations_) {
+      errno = EOPNOTSUPP;
+      return false;
+    }
+    return FileSystem::allocate(file, bytes);
+  }
   bool flush(std::FILE* file) override {
     if (fails(FileCall::flush)) return false;
     return FileSystem::flush(file);
@@ -75,11 +88,12 @@ class FaultyFileSystem : public FileSystem {
     return true;
   }
 
-  std::array<unsigned, 8> calls_{};   // calls made, by kind
+  std::array<unsigned, 9> calls_{};   // calls made, by kind
   unsigned countdown_ = 0;            // matching calls left until the failure; 0 when disarmed
   std::optional<FileCall> kind_;      // only calls of this kind count, when set
   int reason_ = EIO;                  // errno of the failed call
   bool fired_ = false;                // the armed failure happened
+  bool refuse_reservations_ = false;  // every allocate fails with EOPNOTSUPP
   FileCall failed_call_ = FileCall::create;  // kind of the call that failed
 };
 
