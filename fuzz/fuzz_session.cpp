@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,8 +29,8 @@ namespace {
 // ends in a storage error instead of filling the disk.
 constexpr std::size_t write_budget_bytes = 32u << 20;
 
-// The real file system, with writes failing once the input has used up
-// its budget.
+// The real file system, with writes and reservations failing once the
+// input has used up its budget.
 class CappedFileSystem : public gridwork::FileSystem {
  public:
   void reset() { written_ = 0; }
@@ -37,6 +38,15 @@ class CappedFileSystem : public gridwork::FileSystem {
     if (bytes > write_budget_bytes - written_) return 0;
     written_ += bytes;
     return FileSystem::write(buffer, bytes, file);
+  }
+  // Reserved space fills the disk as written bytes do.
+  bool allocate(std::FILE* file, uint64_t bytes) override {
+    if (bytes > write_budget_bytes - written_) {
+      errno = ENOSPC;
+      return false;
+    }
+    written_ += bytes;
+    return FileSystem::allocate(file, bytes);
   }
 
  private:
