@@ -122,14 +122,10 @@ double checked_pow(Session& s, double base, double exponent) {
   return result;
 }
 
-double checked_sqrt(Session& s, double x) {
+double checked_sqrt_rest(Session& s, double x) {
   if (std::isnan(x)) return x;
-  // -0 is no negative number: its root is -0.
-  if (x < 0.0) [[unlikely]] {
-    report(s, "sqrt", "DOMAIN");
-    return 0.0;
-  }
-  return std::sqrt(x);
+  report(s, "sqrt", "DOMAIN");
+  return 0.0;
 }
 
 double checked_acos_rest(Session& s, double x) { return arc(s, x, "acos", acos_of); }

@@ -16,13 +16,11 @@ struct Session;
 // OVERFLOW error" and the largest finite double with the sign of the true
 // result.
 double checked_pow(Session& s, double base, double exponent);
-// A negative argument: "sqrt: DOMAIN error" and 0.
-double checked_sqrt(Session& s, double x);
-
 // The routines below run once per element of an array, so the common case,
 // an argument that cannot fault, is decided inline, with comparisons that
 // stay quiet for a NaN; the other arguments, NaN included, go to the
 // out-of-line check of the routine.
+double checked_sqrt_rest(Session& s, double x);
 double checked_acos_rest(Session& s, double x);
 double checked_asin_rest(Session& s, double x);
 double checked_atan2_rest(Session& s, double y, double x);
@@ -42,6 +40,14 @@ inline constexpr double total_loss_bound = 0x1p53;
 // can overflow.
 inline constexpr double exp_safe_bound = 709.0;
 inline constexpr double hyperbolic_safe_bound = 710.0;
+
+// A negative argument: "sqrt: DOMAIN error" and 0. -0 is no negative
+// number: its root is -0.
+inline double checked_sqrt(Session& s, double x) {
+  if (std::isgreaterequal(x, 0.0)) [[likely]]
+    return std::sqrt(x);
+  return checked_sqrt_rest(s, x);
+}
 
 // |x| > 1: "acos: DOMAIN error" / "asin: DOMAIN error" and 0.
 inline double checked_acos(Session& s, double x) {
