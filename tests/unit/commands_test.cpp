@@ -84,6 +84,61 @@ TEST_F(CommandsTest, KeywordsAndTheirArguments) {
   }
 }
 
+// Every spelling of the table, in mixed letter case, with blanks around it
+// and a ';' after; the begins-with keywords with something after them.
+TEST_F(CommandsTest, EverySpellingInAnyLetterCase) {
+  struct Case {
+    const char* line;
+    int16_t type;
+  };
+  const Case cases[] = {
+      {" Add: ;\n", 13},
+      {"\tADD INTO: t\n", 14},
+      {"add_Into:t ;\n", 14},
+      {" Delete All Arrays. ;\n", 15},
+      {"DELETE ALL VARIABLES.\n", 15},
+      {"Delete_All_Arrays.;\n", 15},
+      {"delete_all_VARIABLES.  \n", 15},
+      {"Delete Array: a\n", 18},
+      {"DELETE_ARRAY:a ;\n", 18},
+      {" Delete Variable: a\n", 18},
+      {"delete_Variable: a;\n", 18},
+      {"History Name: ;\n", 24},
+      {" HISTORY_NAME:\n", 24},
+      {"Close History File. ;\n", 16},
+      {"CLOSE_HISTORY_FILE.\n", 16},
+      {"Open History File: h.txt\n", 19},
+      {"OPEN_history_FILE:h.txt\n", 19},
+      {" Print: 1 ;\n", 20},
+      {"Remove Array: a\n", 18},
+      {"REMOVE_ARRAY: a ;\n", 18},
+      {"remove Variable: a\n", 18},
+      {"Remove_Variable:a\n", 18},
+      {"Run_Command: ls\n", 22},
+      {" RUN COMMAND: ls ;\n", 22},
+      {"Show Array Structure: m\n", 25},
+      {"SHOW VARIABLE STRUCTURE: m ;\n", 25},
+      {"show_Array_structure:m\n", 25},
+      {"Show_Variable_Structure: m\n", 25},
+      {"Show Array List. ;\n", 26},
+      {" SHOW VARIABLE LIST.\n", 26},
+      {"Show Arrays.\n", 26},
+      {"show VARIABLES. ;\n", 26},
+      {"Show_Arrays:\n", 26},
+      {"SHOW_ARRAY_LIST: ;\n", 26},
+      {"Show_Variables:\n", 26},
+      {"show_variable_LIST:\n", 26},
+      {" _Scale 9 4 ;\n", 23},
+  };
+  for (const Case& c : cases) {
+    std::optional<CommandRecord> command = recognize_command(s, c.line);
+    ASSERT_TRUE(command.has_value()) << c.line;
+    EXPECT_EQ(command->command_type, c.type) << c.line;
+    EXPECT_EQ(s.driver.last_command_type, c.type) << c.line;
+  }
+  EXPECT_FALSE(s.driver.end);
+}
+
 TEST_F(CommandsTest, ExitAndQuitOnlySetTheEndFlag) {
   for (const char* line : {"exit\n", "  EXIT ;\n", "Quit", "quit; print: 1\n"}) {
     s.driver.end = false;
