@@ -171,6 +171,7 @@ TEST_F(EvaluatorTest, MalformedCodeStringsRaiseTheirErrors) {
       {{42, 11}, 1, 38, ""},
       {{12, 42}, 1, 38, ""},                   // a separator with nothing to apply
       {{42, 2}, 1, 36, ""},                    // an operator without its right operand
+      {{31, 53, 42, 11}, 1, 18, ""},           // a code the element functions do not serve
   };
   for (const Case& c : cases) {
     OperandList operands;
