@@ -124,6 +124,7 @@ double checked_pow(Session& s, double base, double exponent) {
 
 double checked_sqrt_rest(Session& s, double x) {
   if (std::isnan(x)) return x;
+  if (x >= 0.0) return std::sqrt(x);
   report(s, "sqrt", "DOMAIN");
   return 0.0;
 }
