@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -50,24 +51,25 @@ bool write_zeros(FileSystem& files, std::FILE* file, uint32_t count) {
   return files.flush(file);
 }
 
+// The record is fresh: it already holds one element 0.0, all that a single
+// value in memory needs.
 void give_storage(Session& s, ArrayRecord& record) {
-  if (record.element_count <= s.in_memory_limit) {
-    record.elements.assign(record.element_count, 0.0);
-  } else {
+  assert(!record.on_file() && record.elements.size() == 1 && record.elements[0] == 0.0);
+  if (record.element_count > s.in_memory_limit) {
     create_overflow_file(s, record);
+  } else if (record.element_count != record.elements.size()) {
+    record.elements.assign(record.element_count, 0.0);
   }
 }
 
 }  // namespace
 
-ElementFile::ElementFile(Session& s, ArrayRecord& record, AccessMode mode)
-    : session_(&s), record_(&record), last_was_write_(mode == AccessMode::write) {
-  if (!record.on_file()) return;
-  const OverflowFile& overflow = *record.overflow_file;
+void ElementFile::open_file(AccessMode mode) {
+  const OverflowFile& overflow = *record_->overflow_file;
   file_ = overflow.files().open(overflow.path().c_str(), mode == AccessMode::read ? "rb" : "r+b");
   if (file_ == nullptr) {
     ok_ = false;
-    storage_error(s, record, not_found);
+    storage_error(*session_, *record_, not_found);
   }
 }
 
@@ -80,16 +82,13 @@ ElementFile::ElementFile(ElementFile&& other) noexcept
       dirty_(std::exchange(other.dirty_, false)),
       last_was_write_(other.last_was_write_) {}
 
-bool ElementFile::read(uint32_t position, double* out, uint32_t count) {
+// Here the elements are on file, or the range lies past them.
+bool ElementFile::read_file(uint32_t position, double* out, uint32_t count) {
   if (!ok_) return false;
-  if (!within(*record_, position, count) || (record_->on_file() && file_ == nullptr)) {
+  if (!within(*record_, position, count) || file_ == nullptr) {
     ok_ = false;
     storage_error(*session_, *record_, unreadable);
     return false;
-  }
-  if (!record_->on_file()) {
-    std::copy_n(record_->elements.data() + position, count, out);
-    return true;
   }
   if (!seek_to(position, false)) return false;
   size_t bytes = size_t{count} * sizeof(double);
@@ -102,16 +101,12 @@ bool ElementFile::read(uint32_t position, double* out, uint32_t count) {
   return true;
 }
 
-bool ElementFile::write(uint32_t position, const double* in, uint32_t count) {
+bool ElementFile::write_file(uint32_t position, const double* in, uint32_t count) {
   if (!ok_) return false;
-  if (!within(*record_, position, count) || (record_->on_file() && file_ == nullptr)) {
+  if (!within(*record_, position, count) || file_ == nullptr) {
     ok_ = false;
     storage_error(*session_, *record_, unwritable);
     return false;
-  }
-  if (!record_->on_file()) {
-    std::copy_n(in, count, record_->elements.data() + position);
-    return true;
   }
   if (!seek_to(position, true)) return false;
   size_t bytes = size_t{count} * sizeof(double);
@@ -155,20 +150,10 @@ bool ElementFile::close_file() {
   return ok_;
 }
 
-ElementFile open_element_file(Session& s, ArrayRecord& record, AccessMode mode) {
-  return ElementFile(s, record, mode);
-}
-
-double read_element(ElementFile& file, uint32_t position) {
-  double value = 0.0;
-  return file.read(position, &value, 1) ? value : 0.0;
-}
-
-bool write_element(ElementFile& file, uint32_t position, double value) {
-  return file.write(position, &value, 1);
-}
-
+// A single value in memory, the usual record here, is taken where it is;
+// a handle would do the same with more steps.
 double read_first_element(Session& s, ArrayRecord& record) {
+  if (!record.on_file() && !record.elements.empty()) return record.elements[0];
   ElementFile file(s, record, AccessMode::read);
   double value = read_element(file, 0);
   return file.close() ? value : 0.0;
@@ -180,6 +165,10 @@ void write_first_element(Session& s, ArrayRecord& record, double value) {
 }
 
 void restore_first_element(Session& s, ArrayRecord& record, double value) {
+  if (!record.on_file() && !record.elements.empty()) {
+    record.elements[0] = value;
+    return;
+  }
   ElementFile file(s, record, AccessMode::write);
   write_element(file, 0, value);
   file.close();

@@ -8,6 +8,7 @@
 // system call. A handle on a record in memory works on its elements.
 // Failures raise error 20 with the record's "not found", "can not be read
 // from" or "can not be written to" detail.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -21,7 +22,13 @@ enum class AccessMode { read, write };  // "rb", "r+b"
 
 class ElementFile {
  public:
-  ElementFile(Session& s, ArrayRecord& record, AccessMode mode);
+  // Opening and closing are inline for elements in memory, which have
+  // nothing to open or close: every operation on single values opens and
+  // closes a few handles.
+  ElementFile(Session& s, ArrayRecord& record, AccessMode mode)
+      : session_(&s), record_(&record), last_was_write_(mode == AccessMode::write) {
+    if (record.on_file()) open_file(mode);
+  }
   ElementFile(const ElementFile&) = delete;
   ElementFile& operator=(const ElementFile&) = delete;
   ElementFile(ElementFile&& other) noexcept;
@@ -30,15 +37,31 @@ class ElementFile {
   bool ok() const { return ok_; }            // false after any failure
   ArrayRecord& record() const { return *record_; }
 
-  // Elements position .. position+count-1, in storage order.
-  bool read(uint32_t position, double* out, uint32_t count);
-  bool write(uint32_t position, const double* in, uint32_t count);
+  // Elements position .. position+count-1, in storage order. Inline for
+  // elements in memory, which are copied where they are.
+  bool read(uint32_t position, double* out, uint32_t count) {
+    if (!in_memory_within(position, count)) return read_file(position, out, count);
+    std::copy_n(record_->elements.data() + position, count, out);
+    return true;
+  }
+  bool write(uint32_t position, const double* in, uint32_t count) {
+    if (!in_memory_within(position, count)) return write_file(position, in, count);
+    std::copy_n(in, count, record_->elements.data() + position);
+    return true;
+  }
   // Flushes written elements and closes; raises the write error of a failed
-  // flush. Idempotent. Inline for elements in memory, which have nothing to
-  // close: every operation on single values opens and closes a few handles.
+  // flush. Idempotent.
   bool close() { return file_ == nullptr ? ok_ : close_file(); }
 
  private:
+  // A sound handle on elements in memory that hold the whole range; every
+  // other case, failures included, is the file path's.
+  bool in_memory_within(uint32_t position, uint32_t count) const {
+    return ok_ && !record_->on_file() && uint64_t{position} + count <= record_->elements.size();
+  }
+  void open_file(AccessMode mode);
+  bool read_file(uint32_t position, double* out, uint32_t count);
+  bool write_file(uint32_t position, const double* in, uint32_t count);
   bool seek_to(uint32_t position, bool for_write);
   bool close_file();
 
@@ -52,11 +75,18 @@ class ElementFile {
 };
 
 // Opens R's elements for one operation; check ok() (error 20 "not found").
-ElementFile open_element_file(Session& s, ArrayRecord& record, AccessMode mode);
+inline ElementFile open_element_file(Session& s, ArrayRecord& record, AccessMode mode) {
+  return ElementFile(s, record, mode);
+}
 
 // One element at a position; 0.0 after an error.
-double read_element(ElementFile& file, uint32_t position);
-bool write_element(ElementFile& file, uint32_t position, double value);
+inline double read_element(ElementFile& file, uint32_t position) {
+  double value = 0.0;
+  return file.read(position, &value, 1) ? value : 0.0;
+}
+inline bool write_element(ElementFile& file, uint32_t position, double value) {
+  return file.write(position, &value, 1);
+}
 
 // Element 0 of a record in one call: opens, reads or writes, closes.
 // read_first_element gives 0.0 after an error; write_first_element writes
