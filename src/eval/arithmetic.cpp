@@ -1,9 +1,10 @@
 // Element-wise arithmetic. Each operation checks the shapes before it makes
 // anything, makes its result with the shape of the operand its rule names,
 // and visits the elements in storage order: on the element blocks directly
-// when everything is in memory, otherwise a block at a time through the
-// handles of the operation, so file-held arrays are read and written as
-// streams and memory stays at three blocks whatever the size.
+// when everything is in memory, with no handles to open (most operations
+// work on single values), otherwise a block at a time through the handles
+// of the operation, so file-held arrays are read and written as streams
+// and memory stays at three blocks whatever the size.
 //
 // Overflow and invalid operations in the element arithmetic are left to the
 // floating-point traps, which end the run; only a zero divisor is caught.
@@ -36,17 +37,16 @@ void transform_block(double* __restrict out, const double* __restrict source, si
   for_each_index(count, [=](size_t i) { out[i] = transform(source[i]); });
 }
 
-// result[i] = combine(left[i], right[i]) for every i. When both operands
-// are one array, each element is read once and serves as both.
+bool in_memory(const ArrayRecord& left, const ArrayRecord& right, const ArrayRecord& result) {
+  return !left.on_file() && !right.on_file() && !result.on_file();
+}
+
+// result[i] = combine(left[i], right[i]) for every i, some array being on
+// file. When both operands are one array, each element is read once and
+// serves as both.
 template <class Combine>
 bool combine_elements(OperationFiles& files, Combine combine) {
-  ArrayRecord& result = files.result().record();
-  const uint32_t n = result.element_count;
-  if (files.all_in_memory()) {
-    combine_block(result.elements.data(), files.left().record().elements.data(),
-                  files.right().record().elements.data(), n, combine);
-    return files.close();
-  }
+  const uint32_t n = files.result().record().element_count;
   const uint32_t block = std::min(n, block_elements);
   std::vector<double> left(block), right(files.shared() ? 0 : block), out(block);
   for (uint32_t position = 0; position < n;) {
@@ -65,15 +65,10 @@ bool combine_elements(OperationFiles& files, Combine combine) {
 }
 
 // result[i] = transform(source[i]) for every i, source being one of the
-// operands of the operation.
+// operands of the operation and some array being on file.
 template <class Transform>
 bool transform_elements(OperationFiles& files, ElementFile& source, Transform transform) {
-  ArrayRecord& result = files.result().record();
-  const uint32_t n = result.element_count;
-  if (files.all_in_memory()) {
-    transform_block(result.elements.data(), source.record().elements.data(), n, transform);
-    return files.close();
-  }
+  const uint32_t n = files.result().record().element_count;
   const uint32_t block = std::min(n, block_elements);
   std::vector<double> in(block), out(block);
   for (uint32_t position = 0; position < n;) {
@@ -107,9 +102,24 @@ ArrayRecord* element_by_element(Session& s, ArrayRecord& left, ArrayRecord& righ
   if (!same_shape(s, left, right, detail)) return nullptr;
   ArrayRecord* result = make_work_matrix_like(s, left);
   if (s.failed()) return nullptr;
+  if (in_memory(left, right, *result)) {
+    combine_block(result->elements.data(), left.elements.data(), right.elements.data(),
+                  result->element_count, combine);
+    return result;
+  }
   OperationFiles files(s, left, right, *result);
   if (!files.ok()) return nullptr;
   return combine_elements(files, combine) ? result : nullptr;
+}
+
+// The only fault the arithmetic catches itself: a zero divisor would
+// otherwise end the run through the division-by-zero trap.
+bool usable_divisor(Session& s, double d) {
+  if (d == 0.0 || std::isnan(d)) {
+    raise_error(s, 5);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -131,23 +141,29 @@ ArrayRecord* divide_array(Session& s, ArrayRecord& dividend, ArrayRecord& diviso
   }
   ArrayRecord* result = make_work_matrix_like(s, dividend);
   if (s.failed()) return nullptr;
+  const auto divided_by = [](double d) { return [d](double x) { return x / d; }; };
+  // x / x is exactly 1, whatever x holds.
+  const bool shared = &dividend == &divisor;
+  if (in_memory(dividend, divisor, *result)) {
+    const double d = divisor.elements[0];
+    if (!usable_divisor(s, d)) return nullptr;
+    if (shared) {
+      result->elements[0] = 1.0;
+    } else {
+      transform_block(result->elements.data(), dividend.elements.data(), result->element_count,
+                      divided_by(d));
+    }
+    return result;
+  }
   OperationFiles files(s, dividend, divisor, *result);
   if (!files.ok()) return nullptr;
   const double d = read_element(files.right(), 0);
-  if (s.failed()) return nullptr;
-  // The only fault the arithmetic catches itself: a zero divisor would
-  // otherwise end the run through the division-by-zero trap.
-  if (d == 0.0 || std::isnan(d)) {
-    raise_error(s, 5);
-    return nullptr;
-  }
-  if (files.shared()) {
-    // x / x is exactly 1, whatever x holds.
+  if (s.failed() || !usable_divisor(s, d)) return nullptr;
+  if (shared) {
     if (!write_element(files.result(), 0, 1.0) || !files.close()) return nullptr;
     return result;
   }
-  return transform_elements(files, files.left(), [d](double x) { return x / d; }) ? result
-                                                                                  : nullptr;
+  return transform_elements(files, files.left(), divided_by(d)) ? result : nullptr;
 }
 
 ArrayRecord* raise_power(Session& s, ArrayRecord& base, ArrayRecord& exponent) {
@@ -157,6 +173,10 @@ ArrayRecord* raise_power(Session& s, ArrayRecord& base, ArrayRecord& exponent) {
   }
   ArrayRecord* result = make_work_matrix_like(s, base);
   if (s.failed()) return nullptr;
+  if (in_memory(base, exponent, *result)) {
+    result->elements[0] = checked_pow(s, base.elements[0], exponent.elements[0]);
+    return result;
+  }
   OperationFiles files(s, base, exponent, *result);
   if (!files.ok()) return nullptr;
   const double b = read_element(files.left(), 0);
@@ -171,9 +191,15 @@ ArrayRecord* raise_power(Session& s, ArrayRecord& base, ArrayRecord& exponent) {
 ArrayRecord* negate_array(Session& s, ArrayRecord& operand) {
   ArrayRecord* result = make_work_matrix_like(s, operand);
   if (s.failed()) return nullptr;
+  const auto negated = [](double x) { return -x; };
+  if (in_memory(operand, operand, *result)) {
+    transform_block(result->elements.data(), operand.elements.data(), result->element_count,
+                    negated);
+    return result;
+  }
   OperationFiles files(s, operand, operand, *result);
   if (!files.ok()) return nullptr;
-  return transform_elements(files, files.left(), [](double x) { return -x; }) ? result : nullptr;
+  return transform_elements(files, files.left(), negated) ? result : nullptr;
 }
 
 ArrayRecord* scale_array(Session& s, ArrayRecord& left, ArrayRecord& right) {
@@ -183,6 +209,14 @@ ArrayRecord* scale_array(Session& s, ArrayRecord& left, ArrayRecord& right) {
   ArrayRecord& scaled = left_is_factor ? right : left;
   ArrayRecord* result = make_work_matrix_like(s, scaled);
   if (s.failed()) return nullptr;
+  const auto scaled_by = [](double factor) { return [factor](double x) { return factor * x; }; };
+  if (in_memory(left, right, *result)) {
+    // For x * x the factor is the scaled element as well.
+    const double factor = (left_is_factor ? left : right).elements[0];
+    transform_block(result->elements.data(), scaled.elements.data(), result->element_count,
+                    scaled_by(factor));
+    return result;
+  }
   OperationFiles files(s, left, right, *result);
   if (!files.ok()) return nullptr;
   ElementFile& factor_file = left_is_factor ? files.left() : files.right();
@@ -194,9 +228,7 @@ ArrayRecord* scale_array(Session& s, ArrayRecord& left, ArrayRecord& right) {
     return result;
   }
   ElementFile& scaled_file = left_is_factor ? files.right() : files.left();
-  return transform_elements(files, scaled_file, [factor](double x) { return factor * x; })
-             ? result
-             : nullptr;
+  return transform_elements(files, scaled_file, scaled_by(factor)) ? result : nullptr;
 }
 
 }  // namespace gridwork

@@ -19,11 +19,6 @@ bool OperationFiles::ok() const {
   return left_ && left_->ok() && (!right_ || right_->ok()) && result_ && result_->ok();
 }
 
-bool OperationFiles::all_in_memory() const {
-  return !left_->record().on_file() && (!right_ || !right_->record().on_file()) &&
-         !result_->record().on_file();
-}
-
 bool OperationFiles::close() {
   bool closed = true;
   if (result_) closed = result_->close() && closed;

@@ -19,7 +19,6 @@ class OperationFiles {
 
   bool ok() const;
   bool shared() const { return !right_; }  // the two operands are one array
-  bool all_in_memory() const;
   ElementFile& left() { return *left_; }
   ElementFile& right() { return right_ ? *right_ : *left_; }
   ElementFile& result() { return *result_; }
