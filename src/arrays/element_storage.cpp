@@ -206,9 +206,12 @@ ArrayRecord* make_work_matrix_like(Session& s, const ArrayRecord& source) {
   // On the release list before anything can fail, so that it goes with the
   // other work matrices whatever happens below.
   ArrayRecord* matrix = register_work_matrix(s, take_spare_record(s));
-  matrix->dimension_count = source.dimension_count;
-  matrix->dimension_sizes = source.dimension_sizes;
-  matrix->element_count = source.element_count;
+  // A fresh record already has the shape of a single value of one dimension.
+  if (source.dimension_count != 1 || source.element_count != 1) {
+    matrix->dimension_count = source.dimension_count;
+    matrix->dimension_sizes = source.dimension_sizes;
+    matrix->element_count = source.element_count;
+  }
   give_storage(s, *matrix);
   return s.failed() ? nullptr : matrix;
 }
