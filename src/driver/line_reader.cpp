@@ -48,8 +48,9 @@ const LineRecord* read_line(Session& s) {
   if (size_t nul = piece.find('\0'); nul != std::string::npos) piece.resize(nul);
 
   LineReaderState& lines = s.lines;
-  if (lines.line_list.empty()) lines.statement_buffer.clear();
-  LineRecord& record = lines.line_list.emplace_back();
+  if (!lines.unit_begun) lines.statement_buffer.clear();
+  lines.unit_begun = true;
+  LineRecord& record = lines.last_line;
   record.line_number = lines.line_counter++;
   record.text = std::move(piece);
   s.out.write_history(record.text);
@@ -68,7 +69,7 @@ const LineRecord* read_line(Session& s) {
   return &record;
 }
 
-void free_line_list(Session& s) { s.lines.line_list.clear(); }
+void free_line_list(Session& s) { s.lines.unit_begun = false; }
 
 void trim(std::string& text) {
   size_t first = 0;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace gridwork {
 
@@ -20,15 +19,21 @@ struct LineRecord {
   uint32_t line_number = 0;
 };
 
+// Of the lines of the command or statement in hand only the last is kept:
+// nothing reads an earlier one again (each went to the history file as it
+// was read), and a long run of blank lines must not pile up in memory.
 struct LineReaderState {
-  std::vector<LineRecord> line_list;  // the lines of the current command or statement
-  uint32_t line_counter = 1;          // number of the next line read; never reset
-  std::string statement_buffer;       // content lines joined, at most 100 characters
+  LineRecord last_line;          // the line read last; valid until the next read
+  bool unit_begun = false;       // a line of the current command or statement was read
+  uint32_t line_counter = 1;     // number of the next line read; never reset
+  std::string statement_buffer;  // content lines joined, at most 100 characters
 };
 
 // Reads the next line (at most 100 characters); nullptr at end of input,
 // which sets the end flag. May set the statement-complete flag and error 30.
+// The first line of a unit empties the statement buffer.
 const LineRecord* read_line(Session& s);
+// Ends the unit in hand: the next line read begins a new one.
 void free_line_list(Session& s);
 
 // Tab, line feed, vertical tab, form feed, carriage return and blank. Inline:

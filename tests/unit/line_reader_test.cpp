@@ -32,7 +32,6 @@ TEST(LineReader, LongPhysicalLineIsReadInPiecesOfAHundred) {
   EXPECT_EQ(second->line_number, 2u);
   EXPECT_EQ(r.s.error.code, 30) << "the second piece takes the statement past 100";
   EXPECT_EQ(r.s.lines.statement_buffer, std::string(100, 'a'));
-  EXPECT_EQ(r.s.lines.line_list.size(), 2u);
 }
 
 TEST(LineReader, HundredCharactersWithNewlinesAreTheLimit) {
@@ -71,7 +70,7 @@ TEST(LineReader, EndOfInputSetsTheEndFlagAndMakesNoRecord) {
   EXPECT_FALSE(r.s.driver.end);
   EXPECT_EQ(read_line(r.s), nullptr);
   EXPECT_TRUE(r.s.driver.end);
-  EXPECT_EQ(r.s.lines.line_list.size(), 1u);
+  EXPECT_EQ(r.s.lines.last_line.text, "last") << "no record for the end";
   EXPECT_EQ(r.s.lines.line_counter, 2u);
 }
 
@@ -81,7 +80,7 @@ TEST(LineReader, NewUnitEmptiesTheStatementBufferAndTheCounterGoesOn) {
   read_line(r.s);
   EXPECT_EQ(r.s.lines.statement_buffer, "a\nb\n");
   free_line_list(r.s);
-  EXPECT_TRUE(r.s.lines.line_list.empty());
+  EXPECT_FALSE(r.s.lines.unit_begun);
   EXPECT_EQ(r.s.lines.statement_buffer, "a\nb\n") << "emptied by the next read, not here";
   const LineRecord* line = read_line(r.s);
   EXPECT_EQ(line->line_number, 3u);

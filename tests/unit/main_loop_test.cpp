@@ -37,7 +37,7 @@ TEST_F(MainLoopTest, ShutdownReportsAPendingErrorWithTheNextLineNumber) {
   EXPECT_EQ(out.str(), "ERROR ON LINE 3:\nToo many equal signs.\n");
   EXPECT_EQ(s.error.code, 0);
   EXPECT_FALSE(s.history.is_open());
-  EXPECT_TRUE(s.lines.line_list.empty());
+  EXPECT_FALSE(s.lines.unit_begun);
 }
 
 TEST_F(MainLoopTest, ShutdownDeletesAllArrays) {
