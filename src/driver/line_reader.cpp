@@ -39,7 +39,9 @@ bool is_blank_text(const std::string& text) {
 
 const LineRecord* read_line(Session& s) {
   std::string piece = read_piece(s.input);
-  if (piece.empty()) {
+  // Answers that can no longer reach anyone (the reader of the pipe has gone)
+  // end the run as the end of the input does, with the usual shutdown.
+  if (piece.empty() || !s.console) {
     s.driver.end = true;
     return nullptr;
   }

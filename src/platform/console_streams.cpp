@@ -1,5 +1,6 @@
 #include "platform/console_streams.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@ bool is_regular_file(int descriptor) {
   return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+void on_broken_pipe(int) {}
+
 }  // namespace
 
 void set_up_console_streams() {
@@ -25,6 +28,16 @@ void set_up_console_streams() {
   // A script read from a file answers nobody line by line: its output can
   // go out in large blocks.
   if (is_regular_file(STDIN_FILENO) && !::isatty(STDOUT_FILENO)) std::cin.tie(nullptr);
+  // A write to a pipe whose reader has gone fails instead of killing the
+  // process, so that the run can end as at the end of its input: the memory
+  // overflow files go and the history file keeps what it was given. A
+  // handler rather than SIG_IGN, which the commands of "run command:" would
+  // inherit.
+  struct sigaction action {};
+  action.sa_handler = on_broken_pipe;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPIPE, &action, nullptr);
 }
 
 }  // namespace gridwork

@@ -6,7 +6,8 @@ namespace gridwork {
 // C stdio, and keeps the flush of standard output before each read of
 // standard input only where someone may be waiting for the answer: a user at
 // a terminal, a program feeding the input through a pipe, or a terminal
-// watching the output. Called once, before any input or output.
+// watching the output. A broken pipe makes a write fail rather than end the
+// process. Called once, before any input or output.
 void set_up_console_streams();
 
 }  // namespace gridwork
