@@ -16,6 +16,7 @@ struct Session;
 // OVERFLOW error" and the largest finite double with the sign of the true
 // result.
 double checked_pow(Session& s, double base, double exponent);
+
 // The routines below run once per element of an array, so the common case,
 // an argument that cannot fault, is decided inline, with comparisons that
 // stay quiet for a NaN; the other arguments, NaN included, go to the
