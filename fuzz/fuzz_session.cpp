@@ -66,15 +66,27 @@ bool is_unsafe_or_endless(std::string_view data) {
   return false;
 }
 
-std::string make_scratch_directory() {
-  std::string pattern = "/tmp/gridwork-fuzz.XXXXXX";
-  if (const char* base = std::getenv("GRIDWORK_FUZZ_SCRATCH")) pattern = std::string(base) + "/run.XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) {
-    std::perror("fuzz_session: scratch directory");
-    std::abort();
+// The current directory of the process while it fuzzes. It goes at exit
+// when it is empty; a run that crashed leaves its files there to be seen.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    path_ = "/tmp/gridwork-fuzz.XXXXXX";
+    if (const char* base = std::getenv("GRIDWORK_FUZZ_SCRATCH")) path_ = std::string(base) + "/run.XXXXXX";
+    if (::mkdtemp(path_.data()) == nullptr || ::chdir(path_.c_str()) != 0) {
+      std::perror("fuzz_session: scratch directory");
+      std::abort();
+    }
   }
-  return pattern;
-}
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ~ScratchDirectory() { ::rmdir(path_.c_str()); }
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;  // made by mkdtemp
+};
 
 void abort_if_files_left(const std::string& directory) {
   DIR* listing = ::opendir(".");
@@ -91,7 +103,7 @@ void abort_if_files_left(const std::string& directory) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const std::string scratch = make_scratch_directory();
+  static const ScratchDirectory scratch;
   static CappedFileSystem files;
 
   std::string_view script(reinterpret_cast<const char*>(data), size);
@@ -110,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     gridwork::reset_evaluator(session);
     session.driver.statement_complete = false;
     gridwork::run_main_loop(session);
-    abort_if_files_left(scratch);
+    abort_if_files_left(scratch.path());
   }
   return 0;
 }
