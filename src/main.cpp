@@ -28,6 +28,7 @@ bool is_version_option(std::string argument) {
 int main(int argc, char** argv) {
   gridwork::set_up_console_streams();
   gridwork::install_fp_traps();
+  gridwork::install_interrupt_cleanup();
   gridwork::set_trap_flush(flush_before_trap);
 
   gridwork::Session session(std::cin, std::cout, std::cerr);

@@ -50,15 +50,46 @@ void write_all(const char* text) {
   }
 }
 
+constexpr int end_requests[] = {SIGINT, SIGHUP, SIGTERM};
+
+void remove_live_files() {
+  for (const std::string& path : registry().live_files) ::unlink(path.c_str());
+}
+
+// An end request can come at any moment, so the registry is changed with
+// those signals held back: the handler never sees it half-changed.
+class EndRequestsHeld {
+ public:
+  EndRequestsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : end_requests) sigaddset(&held, signal_number);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  EndRequestsHeld(const EndRequestsHeld&) = delete;
+  EndRequestsHeld& operator=(const EndRequestsHeld&) = delete;
+  ~EndRequestsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_;
+};
+
 // The traps are raised by the program's own arithmetic, synchronously, so
 // the registry is never half-changed when the handler reads it.
 void on_floating_point_trap(int, siginfo_t* info, void*) {
   TrapRegistry& state = registry();
   if (state.flush != nullptr) state.flush();
-  for (const std::string& path : state.live_files) ::unlink(path.c_str());
+  remove_live_files();
   write_all("Floating point error: ");
   write_all(trap_kind(info != nullptr ? info->si_code : FPE_FLTINV));
   ::_exit(3);
+}
+
+// Output still buffered is not written out: the user asked the run to stop.
+void on_end_request(int signal_number) {
+  remove_live_files();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
 }
 
 }  // namespace
@@ -74,9 +105,22 @@ void install_fp_traps() {
   feenableexcept(trapped_exceptions);
 }
 
-void register_live_file(const std::string& path) { registry().live_files.push_back(path); }
+void install_interrupt_cleanup() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = on_end_request;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : end_requests) sigaddset(&action.sa_mask, signal_number);
+  for (int signal_number : end_requests) sigaction(signal_number, &action, nullptr);
+}
+
+void register_live_file(const std::string& path) {
+  EndRequestsHeld held;
+  registry().live_files.push_back(path);
+}
 
 void unregister_live_file(const std::string& path) {
+  EndRequestsHeld held;
   std::vector<std::string>& files = registry().live_files;
   // The newest file usually goes first.
   for (auto entry = files.rbegin(); entry != files.rend(); ++entry) {

@@ -17,6 +17,11 @@ void unregister_live_file(const std::string& path);
 // Called by the handler before the process ends (flushes the output).
 void set_trap_flush(void (*flush)());
 
+// An interrupt, hang-up or termination request removes the live memory
+// overflow files too, then ends the process by that signal as it would
+// have ended without the handler: nothing could use the files afterwards.
+void install_interrupt_cleanup();
+
 // While one lives, the three exceptions are masked; its end clears the
 // flags raised meanwhile and restores the traps that were enabled. For
 // conversions whose overflow the caller handles itself.

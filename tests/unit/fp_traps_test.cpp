@@ -5,6 +5,7 @@
 
 #include <fenv.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -77,6 +78,24 @@ TEST(FpTrapsDeathTest, LiveOverflowFilesAreRemovedAndOthersKept) {
   EXPECT_FALSE(std::filesystem::exists(live));
   EXPECT_TRUE(std::filesystem::exists(gone));
   std::filesystem::remove(gone);
+}
+
+TEST(FpTrapsDeathTest, AnInterruptRemovesTheLiveOverflowFilesAndEndsByItsSignal) {
+  const std::string live = "interrupt_live.tmp";
+  std::fclose(std::fopen(live.c_str(), "wb"));
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          register_live_file(live);
+          install_interrupt_cleanup();
+          ::raise(signal_number);
+          std::_Exit(0);
+        },
+        ::testing::KilledBySignal(signal_number), "");
+    EXPECT_FALSE(std::filesystem::exists(live)) << signal_number;
+    std::fclose(std::fopen(live.c_str(), "wb"));
+  }
+  std::filesystem::remove(live);
 }
 
 TEST(FpTrapsDeathTest, UnderflowAndInexactResultsGoOn) {
