@@ -12,23 +12,14 @@
 #include "driver/commands.h"
 #include "driver/main_loop.h"
 #include "faulty_file_system.h"
+#include "scratch_directory.h"
 #include "session.h"
 
 namespace gridwork {
 
 class ArraySessionTest : public ::testing::Test {
  protected:
-  ArraySessionTest() : previous_(std::filesystem::current_path()) {
-    char pattern[] = "/tmp/gridwork-arrays-XXXXXX";
-    directory_ = ::mkdtemp(pattern);
-    std::filesystem::current_path(directory_);
-  }
-  ~ArraySessionTest() override {
-    s.variables.delete_all_arrays();
-    s.history.close();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
-  }
+  ScratchDirectory directory{"arrays"};
 
   // Runs one unit of work, a statement or a command, and reports its error
   // as the main loop would; gives what it printed.
@@ -45,13 +36,8 @@ class ArraySessionTest : public ::testing::Test {
     return out.str();
   }
 
-  size_t file_count() const {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(directory_),
-                                             std::filesystem::directory_iterator()));
-  }
+  size_t file_count() const { return directory.file_count(); }
 
-  std::filesystem::path previous_;  // working directory before the test
-  std::filesystem::path directory_; // the test's scratch directory
   FaultyFileSystem files;
   std::istringstream in;
   std::ostringstream out, err;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "faulty_file_system.h"
+#include "scratch_directory.h"
 #include "session.h"
 
 namespace gridwork {
@@ -21,33 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each test runs in a fresh directory of its own, which outlives the
-// session so that the session's last removals land in it.
-class ScratchDirectory {
- public:
-  ScratchDirectory() : previous_(fs::current_path()) {
-    char pattern[] = "/tmp/gridwork-storage-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-    fs::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    fs::current_path(previous_);
-    fs::remove_all(path_);
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(path_)) found.push_back(entry.path().filename());
-    return found;
-  }
-
- private:
-  fs::path previous_;
-  fs::path path_;
-};
-
 class ElementStorageTest : public ::testing::Test {
  protected:
-  ScratchDirectory directory;
+  ScratchDirectory directory{"storage"};
   FaultyFileSystem files;
   std::istringstream in;
   std::ostringstream out, err;

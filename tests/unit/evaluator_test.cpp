@@ -21,6 +21,7 @@
 #include "eval/arithmetic.h"
 #include "eval/matrix_product.h"
 #include "faulty_file_system.h"
+#include "scratch_directory.h"
 #include "session.h"
 
 namespace gridwork {
@@ -28,30 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory for the overflow files of one test.
-class ScratchDirectory {
- public:
-  ScratchDirectory() : previous_(fs::current_path()) {
-    char pattern[] = "/tmp/gridwork-eval-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-    fs::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    fs::current_path(previous_);
-    fs::remove_all(path_);
-  }
-  size_t file_count() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(path_), fs::directory_iterator()));
-  }
-
- private:
-  fs::path previous_;
-  fs::path path_;
-};
-
 class EvaluatorTest : public ::testing::Test {
  protected:
-  ScratchDirectory directory;
+  ScratchDirectory directory{"eval"};
   FaultyFileSystem files;
   std::istringstream in;
   std::ostringstream out, err;

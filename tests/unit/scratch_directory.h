@@ -1,0 +1,43 @@
+#pragma once
+// A fresh current directory for the overflow files of one test; the
+// previous one comes back and the scratch directory goes with its contents
+// at the end. Declared before the session of a fixture, so that it outlives
+// the session's last removals.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace gridwork {
+
+class ScratchDirectory {
+ public:
+  explicit ScratchDirectory(const std::string& purpose)
+      : previous_(std::filesystem::current_path()) {
+    std::string pattern = "/tmp/gridwork-" + purpose + "-XXXXXX";
+    path_ = ::mkdtemp(pattern.data());
+    std::filesystem::current_path(path_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ~ScratchDirectory() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+  }
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      found.push_back(entry.path().filename());
+    }
+    return found;
+  }
+  size_t file_count() const { return names().size(); }
+
+ private:
+  std::filesystem::path previous_;  // working directory before the test
+  std::filesystem::path path_;      // the scratch directory
+};
+
+}  // namespace gridwork
