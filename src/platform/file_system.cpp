@@ -8,11 +8,24 @@
 
 namespace gridwork {
 
+namespace {
+
+// The element storage moves blocks of its own, which a stream buffer would
+// only cut in two: a buffered stream copies a buffer's worth of a large
+// write and writes it on its own before it writes the rest, two system
+// calls for every block.
+std::FILE* unbuffered(std::FILE* file) {
+  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
+}  // namespace
+
 std::FILE* FileSystem::create_exclusive(const char* path) {
   // O_EXCL makes the existence test and the creation one step.
   int descriptor = ::open(path, O_CREAT | O_EXCL | O_RDWR, 0600);
   if (descriptor < 0) return nullptr;
-  std::FILE* file = ::fdopen(descriptor, "w+b");
+  std::FILE* file = unbuffered(::fdopen(descriptor, "w+b"));
   if (file == nullptr) {
     int reason = errno;
     ::close(descriptor);
@@ -22,7 +35,9 @@ std::FILE* FileSystem::create_exclusive(const char* path) {
   return file;
 }
 
-std::FILE* FileSystem::open(const char* path, const char* mode) { return std::fopen(path, mode); }
+std::FILE* FileSystem::open(const char* path, const char* mode) {
+  return unbuffered(std::fopen(path, mode));
+}
 
 std::size_t FileSystem::read(void* buffer, std::size_t bytes, std::FILE* file) {
   return std::fread(buffer, 1, bytes, file);
