@@ -1,6 +1,7 @@
 #pragma once
 // The system calls of the element storage, behind one small interface so that
-// a test can make any one of them fail and check the error path.
+// a test can make any one of them fail and check the error path. The streams
+// it opens are unbuffered: every read and write is a block of the caller's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
