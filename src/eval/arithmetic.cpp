@@ -89,9 +89,12 @@ bool same_shape(Session& s, const ArrayRecord& left, const ArrayRecord& right,
     raise_error(s, 11, "%s", detail);
     return false;
   }
-  if (left.dimension_sizes != right.dimension_sizes) {
-    raise_error(s, 13, "%s", detail);
-    return false;
+  // Size by size, in place: there are at most three.
+  for (uint16_t d = 0; d < left.dimension_count; ++d) {
+    if (left.dimension_sizes[d] != right.dimension_sizes[d]) {
+      raise_error(s, 13, "%s", detail);
+      return false;
+    }
   }
   return true;
 }
