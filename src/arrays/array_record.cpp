@@ -76,9 +76,13 @@ void free_array_record(Session& s, ArrayPtr record) {
   bool single_in_memory = record && !record->name && !record->on_file() && record->elements.size() == 1;
   // Otherwise the record goes when this call returns.
   if (!single_in_memory || s.spare_records.size() >= max_spare_records) return;
-  record->element_count = 1;
-  record->dimension_sizes.assign(1, 1);
-  record->dimension_count = 1;
+  // A single element in memory has an element count of 1, so with one
+  // dimension its size is 1 already; only more dimensions need resetting.
+  assert(record->element_count == 1);
+  if (record->dimension_count != 1) {
+    record->dimension_sizes.assign(1, 1);
+    record->dimension_count = 1;
+  }
   record->elements[0] = 0.0;
   s.spare_records.push_back(std::move(record));
 }
