@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "driver/main_loop.h"
 #include "session.h"
 

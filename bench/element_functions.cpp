@@ -4,7 +4,7 @@
 // same library routine over the same values held in memory and writes the
 // 8 MB result with write calls of 64 KB, timed in the same run. Run it in a
 // scratch directory: the arrays' files are made in the current one.
-#include "mathfn/element_functions.h"
+#include "eval/element_functions.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "compiler/opcodes.h"
 #include "eval/evaluator.h"
 #include "session.h"

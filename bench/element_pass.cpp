@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "session.h"
 
 extern char** environ;

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "compiler/compiled_statement.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"

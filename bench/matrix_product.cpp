@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "eval/evaluator.h"
 #include "eval/matrix_product.h"
 #include "session.h"

@@ -7,13 +7,13 @@
 #include <ostream>
 #include <vector>
 
-#include "arrays/history_file.h"
-#include "arrays/special_variables.h"
-#include "arrays/variable_list.h"
+#include "output/history_file.h"
+#include "storage/special_variables.h"
+#include "storage/variable_list.h"
 #include "compiler/compiled_statement.h"
-#include "driver/error_state.h"
+#include "core/error.h"
 #include "driver/line_reader.h"
-#include "driver/output.h"
+#include "output/writer.h"
 #include "eval/evaluator.h"
 #include "platform/file_system.h"
 

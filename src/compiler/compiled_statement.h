@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "arrays/array_record.h"
+#include "storage/array_record.h"
 
 namespace gridwork {
 

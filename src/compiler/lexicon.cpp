@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <iterator>
 
-#include "arrays/special_variables.h"
+#include "storage/special_variables.h"
 #include "compiler/opcodes.h"
-#include "driver/error_state.h"
+#include "core/error.h"
 #include "driver/line_reader.h"
 
 namespace gridwork {

@@ -10,7 +10,7 @@
 
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
-#include "driver/error_state.h"
+#include "core/error.h"
 #include "driver/line_reader.h"
 #include "platform/fp_traps.h"
 #include "session.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "arrays/array_record.h"
+#include "storage/array_record.h"
 #include "compiler/compiled_statement.h"
 #include "compiler/opcodes.h"
 

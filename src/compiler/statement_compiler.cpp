@@ -12,7 +12,7 @@
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
 #include "compiler/scanner.h"
-#include "driver/error_state.h"
+#include "core/error.h"
 #include "driver/line_reader.h"
 #include "session.h"
 

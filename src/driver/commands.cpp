@@ -4,10 +4,10 @@
 #include <iterator>
 #include <string>
 
-#include "arrays/column_add.h"
-#include "arrays/definition.h"
-#include "arrays/display.h"
-#include "arrays/history_file.h"
+#include "driver/column_add.h"
+#include "statements/assignment.h"
+#include "statements/display_commands.h"
+#include "output/history_file.h"
 #include "platform/command_line.h"
 #include "session.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "arrays/definition.h"
-#include "arrays/display.h"
+#include "statements/assignment.h"
+#include "statements/display_commands.h"
 #include "compiler/compiled_statement.h"
 #include "compiler/opcodes.h"
 #include "driver/commands.h"

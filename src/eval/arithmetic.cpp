@@ -15,10 +15,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "eval/block_loop.h"
 #include "eval/operation_files.h"
-#include "mathfn/checked_math.h"
+#include "numerics/checked_math.h"
 #include "session.h"
 
 namespace gridwork {

@@ -1,7 +1,7 @@
 #pragma once
 // Element-wise arithmetic with strict shape rules. Each operation gives a
 // new work matrix, or nullptr with the error set; operands never change.
-#include "arrays/array_record.h"
+#include "storage/array_record.h"
 
 namespace gridwork {
 

@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <string>
 
-#include "arrays/definition.h"
-#include "arrays/element_storage.h"
+#include "statements/assignment.h"
+#include "storage/element_storage.h"
 #include "compiler/opcodes.h"
 #include "eval/arithmetic.h"
 #include "eval/matrix_product.h"
-#include "mathfn/derivatives.h"
-#include "mathfn/element_functions.h"
-#include "mathfn/integration.h"
+#include "eval/methods/derivatives.h"
+#include "eval/element_functions.h"
+#include "eval/methods/integration.h"
 #include "session.h"
 
 namespace gridwork {

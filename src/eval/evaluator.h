@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "arrays/array_record.h"
+#include "storage/array_record.h"
 #include "compiler/compiled_statement.h"
 
 namespace gridwork {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "eval/arithmetic.h"
 #include "eval/block_loop.h"
 #include "eval/evaluator.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The * operator: scaling by a single value, or the matrix product.
-#include "arrays/array_record.h"
+#include "storage/array_record.h"
 
 namespace gridwork {
 

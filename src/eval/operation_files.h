@@ -5,7 +5,7 @@
 // once per pass.
 #include <optional>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 

@@ -8,13 +8,13 @@
 
 #include <algorithm>
 
-#include "arrays/element_storage.h"
-#include "arrays/special_variables.h"
+#include "storage/element_storage.h"
+#include "storage/special_variables.h"
 #include "compiler/opcodes.h"
 #include "eval/evaluator.h"
-#include "mathfn/derivatives.h"
-#include "mathfn/integration.h"
-#include "mathfn/roots.h"
+#include "eval/methods/derivatives.h"
+#include "eval/methods/integration.h"
+#include "eval/methods/roots.h"
 #include "session.h"
 
 namespace gridwork {

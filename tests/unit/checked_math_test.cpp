@@ -1,7 +1,7 @@
 // The checked maths wrappers: every fault gives its one report line and its
 // substitute value, and no call leaves an invalid, division-by-zero or
 // overflow flag behind, so none could set off a trap in the real program.
-#include "mathfn/checked_math.h"
+#include "numerics/checked_math.h"
 
 #include <fenv.h>
 #include <gtest/gtest.h>

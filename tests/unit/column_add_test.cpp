@@ -1,6 +1,6 @@
 // The column add where a transcript cannot look: what a target holds after
 // the input ends inside the column, and after its storage fails.
-#include "arrays/column_add.h"
+#include "driver/column_add.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "array_session.h"
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 namespace {

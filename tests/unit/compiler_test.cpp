@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "compiler/compiled_statement.h"
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"

@@ -1,6 +1,6 @@
 // The pieces a data list is cut into: item separators part the items, except
 // those that part a special function's arguments.
-#include "arrays/data_items.h"
+#include "compiler/data_items.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Shaping and filling arrays when the storage underneath fails, and what
 // the statements leave on the disk. Every array but literals lives on file.
-#include "arrays/definition.h"
+#include "statements/assignment.h"
 
 #include <gtest/gtest.h>
 

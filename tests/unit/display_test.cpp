@@ -1,6 +1,6 @@
 // The element printer and the structure display on file-held arrays, where
 // the file name and the storage failures show.
-#include "arrays/display.h"
+#include "statements/display_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "array_session.h"
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 namespace {

@@ -1,6 +1,6 @@
 // The element storage: where elements live, the file format, block moves
 // and every failure of the file system underneath.
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

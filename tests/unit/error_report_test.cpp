@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/error_state.h"
+#include "core/error.h"
 #include "session.h"
 
 namespace gridwork {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "compiler/opcodes.h"
 #include "eval/arithmetic.h"
 #include "eval/matrix_product.h"

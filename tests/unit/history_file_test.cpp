@@ -1,6 +1,6 @@
 // The history file where a transcript cannot show it: a file that refuses
 // every write, and what the session holds after each request.
-#include "arrays/history_file.h"
+#include "output/history_file.h"
 
 #include <gtest/gtest.h>
 

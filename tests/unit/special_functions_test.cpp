@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "compiler/opcodes.h"
 #include "eval/evaluator.h"
 #include "session.h"

@@ -1,5 +1,5 @@
 // The variable list: ordering, lookup and the defined deletion rules.
-#include "arrays/variable_list.h"
+#include "storage/variable_list.h"
 
 #include <gtest/gtest.h>
 

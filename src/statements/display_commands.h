@@ -2,7 +2,7 @@
 // The element printer and the display commands.
 #include <string_view>
 
-#include "arrays/array_record.h"
+#include "storage/array_record.h"
 
 namespace gridwork {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "arrays/array_record.h"
+#include "storage/array_record.h"
 
 namespace gridwork {
 

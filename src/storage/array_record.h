@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "arrays/overflow_file.h"
+#include "storage/overflow_file.h"
 
 namespace gridwork {
 

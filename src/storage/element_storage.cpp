@@ -1,4 +1,4 @@
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 
 #include <algorithm>
 #include <bit>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "arrays/array_record.h"
+#include "storage/array_record.h"
 
 namespace gridwork {
 

@@ -1,8 +1,8 @@
-#include "arrays/array_record.h"
+#include "storage/array_record.h"
 
 #include <cassert>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "session.h"
 
 namespace gridwork {

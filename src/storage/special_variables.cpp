@@ -1,11 +1,11 @@
-#include "arrays/special_variables.h"
+#include "storage/special_variables.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "session.h"
 
 namespace gridwork {

@@ -3,13 +3,13 @@
 // values. The variable is given back its value after every evaluation run,
 // whether it ended well or not. A step of 0 divides by zero, which the
 // traps report; nothing here prevents it.
-#include "mathfn/derivatives.h"
+#include "eval/methods/derivatives.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "arrays/element_storage.h"
-#include "arrays/special_variables.h"
+#include "storage/element_storage.h"
+#include "storage/special_variables.h"
 #include "compiler/opcodes.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"

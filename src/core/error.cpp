@@ -1,4 +1,4 @@
-#include "driver/error_state.h"
+#include "core/error.h"
 
 #include <cstdarg>
 #include <cstdio>

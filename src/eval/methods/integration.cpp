@@ -1,14 +1,14 @@
 // Integration: adaptive Simpson's rule over an expression, driven by a
 // stack of the intervals still to be refined, and the composite Simpson's
 // rule over a list of equally spaced values.
-#include "mathfn/integration.h"
+#include "eval/methods/integration.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "arrays/element_storage.h"
-#include "arrays/special_variables.h"
+#include "storage/element_storage.h"
+#include "storage/special_variables.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
 #include "session.h"

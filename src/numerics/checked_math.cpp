@@ -8,7 +8,7 @@
 // Ordered comparisons with a NaN raise the invalid exception themselves,
 // so each check lets a NaN through before it compares anything. Each one
 // is complete on its own, whatever the argument the inline part passed on.
-#include "mathfn/checked_math.h"
+#include "numerics/checked_math.h"
 
 #include <cstdlib>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "arrays/definition.h"
+#include "statements/assignment.h"
 
 #include <algorithm>
 #include <cassert>
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "arrays/data_items.h"
-#include "arrays/element_storage.h"
+#include "compiler/data_items.h"
+#include "storage/element_storage.h"
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
 #include "eval/evaluator.h"

@@ -5,17 +5,17 @@
 // wrappers give the substitute values; a division by zero or an invalid
 // result inside a formula itself (cotan at 0, log_b to base 1) is left to
 // the traps.
-#include "mathfn/element_functions.h"
+#include "eval/element_functions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "compiler/opcodes.h"
 #include "eval/evaluator.h"
-#include "mathfn/checked_math.h"
+#include "numerics/checked_math.h"
 #include "session.h"
 
 namespace gridwork {

@@ -1,9 +1,9 @@
-#include "driver/output.h"
+#include "output/writer.h"
 
 #include <cstdarg>
 #include <string>
 
-#include "arrays/history_file.h"
+#include "output/history_file.h"
 
 namespace gridwork {
 

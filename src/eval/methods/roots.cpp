@@ -4,17 +4,17 @@
 // written in the order in which they are computed. A division by zero in a
 // method's own arithmetic (a derivative of 0 in Newton's method, a spread
 // of 0 in Muller's) is left to the traps.
-#include "mathfn/roots.h"
+#include "eval/methods/roots.h"
 
 #include <cmath>
 
-#include "arrays/display.h"
-#include "arrays/element_storage.h"
-#include "arrays/special_variables.h"
+#include "statements/display_commands.h"
+#include "storage/element_storage.h"
+#include "storage/special_variables.h"
 #include "compiler/opcodes.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
-#include "mathfn/checked_math.h"
+#include "numerics/checked_math.h"
 #include "session.h"
 
 namespace gridwork {

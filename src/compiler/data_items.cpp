@@ -1,4 +1,4 @@
-#include "arrays/data_items.h"
+#include "compiler/data_items.h"
 
 #include "compiler/opcodes.h"
 

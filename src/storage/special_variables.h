@@ -3,7 +3,7 @@
 // exist for the whole run and are not in the variable list.
 #include <string_view>
 
-#include "arrays/array_record.h"
+#include "storage/array_record.h"
 
 namespace gridwork {
 

@@ -1,4 +1,4 @@
-#include "arrays/overflow_file.h"
+#include "storage/overflow_file.h"
 
 #include "platform/file_system.h"
 #include "platform/fp_traps.h"

@@ -1,4 +1,4 @@
-#include "arrays/variable_list.h"
+#include "storage/variable_list.h"
 
 #include <cstring>
 

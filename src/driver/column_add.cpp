@@ -1,10 +1,10 @@
-#include "arrays/column_add.h"
+#include "driver/column_add.h"
 
 #include <optional>
 #include <string>
 
-#include "arrays/display.h"
-#include "arrays/element_storage.h"
+#include "statements/display_commands.h"
+#include "storage/element_storage.h"
 #include "compiler/compiled_statement.h"
 #include "compiler/opcodes.h"
 #include "driver/line_reader.h"

@@ -1,6 +1,6 @@
-#include "arrays/history_file.h"
+#include "output/history_file.h"
 
-#include "driver/error_state.h"
+#include "core/error.h"
 #include "driver/line_reader.h"
 #include "session.h"
 

@@ -1,4 +1,4 @@
-#include "arrays/display.h"
+#include "statements/display_commands.h"
 
 #include <algorithm>
 #include <cassert>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "arrays/element_storage.h"
+#include "storage/element_storage.h"
 #include "compiler/compiled_statement.h"
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
