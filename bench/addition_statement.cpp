@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "storage/element_storage.h"
 #include "driver/main_loop.h"
 #include "session.h"
+#include "statements/run_statement.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 namespace {

@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "storage/element_storage.h"
 #include "compiler/opcodes.h"
 #include "eval/evaluator.h"
+#include "eval/work_matrices.h"
 #include "session.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 namespace {

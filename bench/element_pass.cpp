@@ -12,8 +12,9 @@
 #include <sstream>
 #include <vector>
 
-#include "storage/element_storage.h"
+#include "eval/work_matrices.h"
 #include "session.h"
+#include "storage/element_storage.h"
 
 extern char** environ;
 

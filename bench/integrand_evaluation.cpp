@@ -6,11 +6,12 @@
 
 #include <sstream>
 
-#include "storage/element_storage.h"
 #include "compiler/compiled_statement.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
+#include "eval/work_matrices.h"
 #include "session.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 namespace {

@@ -10,10 +10,11 @@
 #include <sstream>
 #include <vector>
 
-#include "storage/element_storage.h"
 #include "eval/evaluator.h"
 #include "eval/matrix_product.h"
+#include "eval/work_matrices.h"
 #include "session.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 namespace {

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/text.h"
 #include "driver/main_loop.h"
 #include "eval/evaluator.h"
 #include "platform/console_streams.h"

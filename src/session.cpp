@@ -1,11 +1,13 @@
 #include "session.h"
 
+#include "eval/work_matrices.h"
+
 namespace gridwork {
 
 Session::Session(std::istream& input_stream, std::ostream& console_stream,
                  std::ostream& maths_reports, FileSystem& file_system)
     : input(input_stream), console(console_stream), error_stream(maths_reports), files(file_system) {
-  make_special_variables(*this);
+  make_special_variables(*this, display.precision);
 }
 
 Session::~Session() {

@@ -7,24 +7,19 @@
 #include <ostream>
 #include <vector>
 
-#include "output/history_file.h"
-#include "storage/special_variables.h"
-#include "storage/variable_list.h"
 #include "compiler/compiled_statement.h"
 #include "core/error.h"
-#include "driver/line_reader.h"
+#include "driver/driver_state.h"
+#include "eval/evaluator_state.h"
+#include "output/display_setting.h"
+#include "output/history_file.h"
 #include "output/writer.h"
-#include "eval/evaluator.h"
 #include "platform/file_system.h"
+#include "storage/special_variables.h"
+#include "storage/variable_list.h"
 
 namespace gridwork {
 
-struct DriverState {
-  bool end = false;                 // end of input, "exit" or "quit"
-  bool statement_complete = false;  // a line of the statement held ';'
-  uint32_t current_line = 0;        // number of the first line of the unit in hand
-  int16_t last_command_type = 0;    // 0 when the last line was not a command
-};
 
 struct Session {
   Session(std::istream& input, std::ostream& console, std::ostream& error_stream,

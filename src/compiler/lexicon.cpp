@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <iterator>
 
-#include "storage/special_variables.h"
 #include "compiler/opcodes.h"
 #include "core/error.h"
-#include "driver/line_reader.h"
+#include "core/limits.h"
+#include "core/text.h"
+#include "storage/special_variables.h"
 
 namespace gridwork {
 
@@ -99,8 +100,6 @@ const Entry* bisect(const Entry (&table)[count], std::string_view name) {
   return nullptr;
 }
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool allowed_in_name(char c) {
   return is_letter(c) || is_digit(c) || c == '_' || c == '\'' || c == '$' || c == '.' || c == ' ' ||

@@ -10,7 +10,6 @@ namespace gridwork {
 struct Session;
 
 // A name keeps at most its first 21 characters; longer ones are cut silently.
-inline constexpr size_t max_name_characters = 21;
 
 struct ConstantEntry {
   std::string_view name;  // lower case, as matched after lower-casing

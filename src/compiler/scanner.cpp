@@ -11,7 +11,7 @@
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
 #include "core/error.h"
-#include "driver/line_reader.h"
+#include "core/text.h"
 #include "platform/fp_traps.h"
 #include "session.h"
 
@@ -19,8 +19,6 @@ namespace gridwork {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_opening_bracket(char c) { return c == '(' || c == '[' || c == '{'; }
 bool char_at_is_digit(std::string_view text, size_t i) { return i < text.size() && is_digit(text[i]); }
 
 // The separator count is a 16-bit quantity and wraps like one.

@@ -13,14 +13,13 @@
 #include "compiler/opcodes.h"
 #include "compiler/scanner.h"
 #include "core/error.h"
-#include "driver/line_reader.h"
+#include "core/text.h"
 #include "session.h"
 
 namespace gridwork {
 
 namespace {
 
-bool is_opening_bracket(char c) { return c == '(' || c == '[' || c == '{'; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

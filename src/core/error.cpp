@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/limits.h"
 #include "session.h"
 
 namespace gridwork {
@@ -67,7 +68,6 @@ constexpr const char* error_table[] = {
 constexpr int table_size = sizeof(error_table) / sizeof(error_table[0]);
 static_assert(table_size == 50);
 
-constexpr size_t detail_capacity = 511;  // the detail buffer holds 512 bytes with its NUL
 
 }  // namespace
 
@@ -86,17 +86,6 @@ void raise_error(Session& s, int code, const char* detail_format, ...) {
 const char* error_text(int code) {
   if (code < 1 || code >= table_size) return nullptr;
   return error_table[code];
-}
-
-void report_error(Session& s, uint32_t line_number) {
-  if (s.error.code == 0) return;
-  s.out.print("ERROR ON LINE %lu:\n", static_cast<unsigned long>(line_number));
-  if (const char* text = error_text(s.error.code)) {
-    s.out.print("%s%s.\n", text, s.error.detail.c_str());
-  } else {
-    s.out.print("Undefined error #%d detected.\n", s.error.code);
-  }
-  s.error.detail.clear();
 }
 
 }  // namespace gridwork

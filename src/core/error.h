@@ -22,9 +22,4 @@ void raise_error(Session& s, int code, const char* detail_format = nullptr, ...)
 // Message text of a code 1 to 49; nullptr outside the table.
 const char* error_text(int code);
 
-// Prints the two report lines of a set error with the given line number and
-// empties the detail. Does nothing when no error is set. The caller clears
-// the code.
-void report_error(Session& s, uint32_t line_number);
-
 }  // namespace gridwork

@@ -3,14 +3,18 @@
 #include <optional>
 #include <string>
 
-#include "statements/display_commands.h"
-#include "storage/element_storage.h"
 #include "compiler/compiled_statement.h"
 #include "compiler/opcodes.h"
+#include "core/error.h"
+#include "core/text.h"
 #include "driver/line_reader.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
+#include "eval/work_matrices.h"
+#include "output/element_format.h"
 #include "session.h"
+#include "statements/display_commands.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 
@@ -18,10 +22,6 @@ namespace {
 
 constexpr std::string_view end_keyword = "endadd";
 constexpr const char* single_value_detail = "for column add (elements must = 1)";
-
-void cut_at_semicolon(std::string& text) {
-  if (size_t semicolon = text.find(';'); semicolon != std::string::npos) text.resize(semicolon);
-}
 
 // The array named by the argument of "add into:", which must be a bare name
 // (brackets around it allowed) of a single-element array of the variable

@@ -4,12 +4,15 @@
 #include <iterator>
 #include <string>
 
+#include "core/text.h"
 #include "driver/column_add.h"
-#include "statements/assignment.h"
-#include "statements/display_commands.h"
 #include "output/history_file.h"
 #include "platform/command_line.h"
 #include "session.h"
+#include "statements/array_commands.h"
+#include "statements/assignment.h"
+#include "statements/display_commands.h"
+#include "statements/history_commands.h"
 
 namespace gridwork {
 
@@ -153,13 +156,6 @@ std::optional<std::string> take_argument(ArgumentRule rule, std::string_view lin
   }
   if (argument && argument->starts_with(':')) argument->erase(0, 1);
   return argument;
-}
-
-// "history name:": the name, then whether the file is open. The writer puts
-// both lines into the history file too while it is open.
-void report_history(Session& s) {
-  s.out.print("%s\n", s.history.name.c_str());
-  s.out.write(s.history.is_open() ? "File is open.\n" : "File is closed.\n");
 }
 
 }  // namespace

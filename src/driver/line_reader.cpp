@@ -1,5 +1,8 @@
 #include "driver/line_reader.h"
 
+#include "core/error.h"
+#include "core/limits.h"
+#include "core/text.h"
 #include "session.h"
 
 namespace gridwork {
@@ -72,20 +75,5 @@ const LineRecord* read_line(Session& s) {
 }
 
 void free_line_list(Session& s) { s.lines.unit_begun = false; }
-
-void trim(std::string& text) {
-  size_t first = 0;
-  while (first < text.size() && is_white_space(static_cast<unsigned char>(text[first]))) ++first;
-  size_t last = text.size();
-  while (last > first && is_white_space(static_cast<unsigned char>(text[last - 1]))) --last;
-  text.erase(last);
-  text.erase(0, first);
-}
-
-void lower_case(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-}
 
 }  // namespace gridwork

@@ -3,13 +3,17 @@
 #include <string>
 #include <string_view>
 
-#include "statements/assignment.h"
-#include "statements/display_commands.h"
 #include "compiler/compiled_statement.h"
 #include "compiler/opcodes.h"
+#include "core/text.h"
 #include "driver/commands.h"
+#include "driver/error_report.h"
+#include "driver/line_reader.h"
 #include "eval/special_functions.h"
 #include "session.h"
+#include "statements/assignment.h"
+#include "statements/display_commands.h"
+#include "statements/run_statement.h"
 
 namespace gridwork {
 
@@ -21,10 +25,6 @@ constexpr size_t screen_centre = 40;  // half of an 80-column screen
 void report_and_clear(Session& s, uint32_t line_number) {
   report_error(s, line_number);
   s.error.code = 0;
-}
-
-void cut_at_semicolon(std::string& text) {
-  if (size_t semicolon = text.find(';'); semicolon != std::string::npos) text.resize(semicolon);
 }
 
 // Reads up to the first content line of a unit; blank lines before it
@@ -67,32 +67,6 @@ void print_banner(Session& s) {
     s.out.write_console("\n");
   }
   s.out.write_console("\n\n\n");
-}
-
-void run_statement(Session& s) {
-  StatementPtr statement = compile_statement(s, s.lines.statement_buffer);
-  if (statement != nullptr && !s.failed()) {
-    uint8_t first_code = statement->codes.empty() ? uint8_t{op_end} : statement->codes[0];
-    if (statement->target != nullptr) {
-      if (first_code == op_element_assign) {
-        run_element_assignment(s, *statement);
-      } else {
-        run_data_list_assignment(s, *statement);
-      }
-    } else {
-      size_t cursor = 0;
-      ArrayRecord* result =
-          is_special_function(static_cast<uint8_t>(statement->special_code))
-              ? run_special_statement(s, statement->code(), statement->operands, cursor)
-              : evaluate(s, statement->code(), statement->operands, cursor);
-      if (result != nullptr && !s.failed() && first_code != op_create &&
-          first_code != op_redimension) {
-        print_array(s, *result);
-      }
-    }
-  }
-  release_statement(s, statement);
-  release_work_matrices(s);
 }
 
 void run_main_loop(Session& s) {

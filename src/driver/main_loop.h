@@ -5,8 +5,6 @@ namespace gridwork {
 struct Session;
 
 void print_banner(Session& s);
-// Compiles and runs the text held in the statement buffer.
-void run_statement(Session& s);
 // Reads and runs units of work until the end flag is set, then shuts down.
 void run_main_loop(Session& s);
 void shutdown(Session& s);

@@ -15,11 +15,13 @@
 #include <cstddef>
 #include <vector>
 
-#include "storage/element_storage.h"
+#include "core/error.h"
 #include "eval/block_loop.h"
 #include "eval/operation_files.h"
+#include "eval/work_matrices.h"
 #include "numerics/checked_math.h"
 #include "session.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 

@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "storage/element_storage.h"
 #include "compiler/opcodes.h"
+#include "core/error.h"
 #include "eval/evaluator.h"
+#include "eval/work_matrices.h"
 #include "numerics/checked_math.h"
 #include "session.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 

@@ -9,15 +9,17 @@
 #include <cstdint>
 #include <string>
 
-#include "statements/assignment.h"
-#include "storage/element_storage.h"
 #include "compiler/opcodes.h"
+#include "core/error.h"
 #include "eval/arithmetic.h"
+#include "eval/create_or_redimension.h"
+#include "eval/element_functions.h"
 #include "eval/matrix_product.h"
 #include "eval/methods/derivatives.h"
-#include "eval/element_functions.h"
 #include "eval/methods/integration.h"
+#include "eval/work_matrices.h"
 #include "session.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 

@@ -5,23 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "storage/array_record.h"
 #include "compiler/compiled_statement.h"
+#include "eval/evaluator_state.h"
+#include "storage/array_record.h"
 
 namespace gridwork {
 
 struct Session;
 
-// The operator and operand stacks keep the limit of 101 entries (errors 37
-// and 35). The pending-array stack and the release list grow as needed.
-inline constexpr size_t stack_limit = 101;
-
-struct EvaluatorState {
-  std::vector<uint8_t> operators;     // op-codes
-  std::vector<ArrayRecord*> operands; // shared references; the stacks own nothing
-  std::vector<ArrayRecord*> pending;  // arrays waiting for their bracket list
-  std::vector<ArrayPtr> release_list; // the work matrices made since the last release
-};
 
 // Runs the code piece at `code` (up to a NUL, op_value_mark or
 // op_item_separator), taking operands from `operands` starting at `cursor`
@@ -31,10 +22,6 @@ struct EvaluatorState {
 ArrayRecord* evaluate(Session& s, const uint8_t* code, const OperandList& operands, size_t& cursor);
 
 void reset_evaluator(Session& s);
-// Empties the stacks and frees every work matrix on the release list.
-void release_work_matrices(Session& s);
-// Puts a work matrix on the release list and gives a reference to it.
-ArrayRecord* register_work_matrix(Session& s, ArrayPtr matrix);
 
 void push_operand(Session& s, ArrayRecord* array);  // error 35 when full
 ArrayRecord* pop_operand(Session& s);                // error 36 when empty

@@ -1,6 +1,7 @@
-// The evaluator's stacks and its release list.
+// The evaluator's stacks.
+#include "core/error.h"
+#include "core/limits.h"
 #include "eval/evaluator.h"
-
 #include "session.h"
 
 namespace gridwork {
@@ -9,22 +10,6 @@ void reset_evaluator(Session& s) {
   s.evaluator.operators.clear();
   s.evaluator.operands.clear();
   s.evaluator.pending.clear();
-}
-
-void release_work_matrices(Session& s) {
-  reset_evaluator(s);
-  // Newest first, as the matrices were made.
-  auto& list = s.evaluator.release_list;
-  while (!list.empty()) {
-    free_array_record(s, std::move(list.back()));
-    list.pop_back();
-  }
-}
-
-ArrayRecord* register_work_matrix(Session& s, ArrayPtr matrix) {
-  if (!matrix) return nullptr;
-  s.evaluator.release_list.push_back(std::move(matrix));
-  return s.evaluator.release_list.back().get();
 }
 
 void push_operand(Session& s, ArrayRecord* array) {

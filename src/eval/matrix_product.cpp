@@ -14,12 +14,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "storage/element_storage.h"
+#include "core/error.h"
 #include "eval/arithmetic.h"
 #include "eval/block_loop.h"
 #include "eval/evaluator.h"
 #include "eval/operation_files.h"
+#include "eval/work_matrices.h"
 #include "session.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 

@@ -8,14 +8,16 @@
 
 #include <algorithm>
 
-#include "storage/element_storage.h"
-#include "storage/special_variables.h"
 #include "compiler/opcodes.h"
+#include "core/error.h"
 #include "eval/evaluator.h"
 #include "eval/methods/derivatives.h"
 #include "eval/methods/integration.h"
 #include "eval/methods/roots.h"
+#include "eval/work_matrices.h"
 #include "session.h"
+#include "storage/element_storage.h"
+#include "storage/special_variables.h"
 
 namespace gridwork {
 

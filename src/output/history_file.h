@@ -3,11 +3,8 @@
 // it is open. Opening it is the user's own request, so no name is refused.
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 namespace gridwork {
-
-struct Session;
 
 struct HistoryFile {
   std::FILE* file = nullptr;                // open for appending, or none
@@ -21,8 +18,5 @@ struct HistoryFile {
   bool is_open() const { return file != nullptr; }
   void close();
 };
-
-// "open history file:" with the text after the colon.
-void open_history_file(Session& s, std::string_view argument);
 
 }  // namespace gridwork

@@ -7,33 +7,17 @@
 #include <vector>
 
 #include "compiler/data_items.h"
-#include "storage/element_storage.h"
-#include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
+#include "core/error.h"
 #include "eval/evaluator.h"
-#include "eval/special_functions.h"
+#include "eval/run_piece.h"
+#include "eval/work_matrices.h"
 #include "session.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 
 namespace {
-
-constexpr uint16_t max_dimensions = 3;
-
-// The size a value asks for, as the largest integer not above it. A value
-// that no 32-bit size can hold becomes a size past every limit, and a
-// negative one its 32-bit two's complement, so that the record maker refuses
-// the shape instead of the conversion trapping or wrapping.
-uint32_t size_from_value(double value) {
-  constexpr uint32_t unholdable = 0xFFFFFFFF;
-  if (std::isnan(value)) return unholdable;
-  double whole = std::floor(value);
-  if (whole >= 0.0) {
-    return whole <= 4294967295.0 ? static_cast<uint32_t>(whole) : unholdable;
-  }
-  if (whole < -2147483648.0) return unholdable;
-  return static_cast<uint32_t>(static_cast<int64_t>(whole));
-}
 
 // A position produced by the subscript check of the evaluator; anything
 // else cannot address an element and is sent past the end, where the
@@ -41,12 +25,6 @@ uint32_t size_from_value(double value) {
 uint32_t position_from_value(double value) {
   if (std::isnan(value) || !(value >= 0.0) || value > 4294967295.0) return 0xFFFFFFFF;
   return static_cast<uint32_t>(value);
-}
-
-ArrayRecord* evaluate_piece(Session& s, const uint8_t* code, const OperandList& operands,
-                            size_t& cursor) {
-  if (is_special_function(code[0])) return run_special_statement(s, code, operands, cursor);
-  return evaluate(s, code, operands, cursor);
 }
 
 bool is_work_matrix(Session& s, const ArrayRecord& record) {
@@ -79,40 +57,6 @@ void copy_elements(Session& s, ArrayRecord& source, ArrayRecord& target, uint32_
 
 }  // namespace
 
-ArrayRecord* create_or_redimension(Session& s, const std::string& name, uint16_t dimension_count) {
-  if (dimension_count > max_dimensions) {
-    raise_error(s, 14);
-    return nullptr;
-  }
-  std::vector<uint32_t> sizes(dimension_count);
-  for (size_t i = dimension_count; i > 0; --i) {
-    ArrayRecord* value = pop_operand(s);
-    if (s.failed()) return nullptr;
-    if (value->element_count != 1) {
-      raise_error(s, 24);
-      return nullptr;
-    }
-    double size = read_first_element(s, *value);
-    if (s.failed()) return nullptr;
-    sizes[i - 1] = std::max(size_from_value(size), uint32_t{1});
-  }
-
-  FindResult found = s.variables.find_array(name);
-  if (!found.found) return s.variables.insert_array(s, name, dimension_count, std::move(sizes));
-
-  // The new shape is made in full before the old one goes, so that a
-  // failure leaves the array as it was.
-  ArrayPtr reshaped = make_array_record(s, name, dimension_count, std::move(sizes));
-  if (s.failed()) return nullptr;
-  ArrayRecord& existing = *found.node->record;
-  existing.overflow_file = std::move(reshaped->overflow_file);
-  existing.element_count = reshaped->element_count;
-  existing.dimension_sizes = std::move(reshaped->dimension_sizes);
-  existing.dimension_count = reshaped->dimension_count;
-  existing.elements = std::move(reshaped->elements);
-  return &existing;
-}
-
 void run_data_list_assignment(Session& s, CompiledStatement& statement) {
   ArrayRecord& target = *statement.target;
   uint64_t supplied = 0;  // values the items have given so far
@@ -121,7 +65,7 @@ void run_data_list_assignment(Session& s, CompiledStatement& statement) {
   std::vector<uint8_t>& item = s.data_item;
   bool have_item = next_data_item(items, item);
   while (have_item && supplied <= target.element_count && !s.failed()) {
-    ArrayRecord* result = evaluate_piece(s, item.data(), statement.operands, cursor);
+    ArrayRecord* result = run_piece(s, item.data(), statement.operands, cursor);
     if (!s.failed()) {
       uint64_t at = supplied;
       supplied += result->element_count;
@@ -172,7 +116,7 @@ void run_element_assignment(Session& s, CompiledStatement& statement) {
   auto subscript_end = std::find(statement.codes.begin(), statement.codes.end(), uint8_t{op_end});
   assert(subscript_end + 1 < statement.codes.end());
   const uint8_t* value_part = &*(subscript_end + 1);
-  ArrayRecord* result = evaluate_piece(s, value_part, operands, cursor);
+  ArrayRecord* result = run_piece(s, value_part, operands, cursor);
   if (s.failed()) return;
   if (result->element_count > 1) {
     raise_error(s, 16, "element assignment");
@@ -187,13 +131,6 @@ void run_element_assignment(Session& s, CompiledStatement& statement) {
   if (!file.ok()) return;
   write_element(file, position, value);
   file.close();
-}
-
-void delete_command(Session& s, std::string_view argument) {
-  // An illegal name is still looked up: no array can bear it, and the error
-  // is reported after the command.
-  std::string name = extract_name(s, argument);
-  s.variables.delete_array(name);
 }
 
 }  // namespace gridwork

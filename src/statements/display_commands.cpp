@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "storage/element_storage.h"
 #include "compiler/compiled_statement.h"
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
+#include "core/error.h"
+#include "core/text.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
+#include "eval/work_matrices.h"
+#include "output/element_format.h"
 #include "session.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 
@@ -21,9 +25,6 @@ namespace {
 constexpr long max_width = 20;
 constexpr long max_precision = 20;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_opening_bracket(char c) { return c == '(' || c == '[' || c == '{'; }
-bool is_closing_bracket(char c) { return c == ')' || c == ']' || c == '}'; }
 
 // The integer at text[i] as the standard conversion reads it; one too large
 // for a long saturates, which the clamp then brings into range.
@@ -82,12 +83,6 @@ void print_item(Session& s, const std::string& item) {
 }
 
 }  // namespace
-
-void print_value(Session& s, double value) {
-  s.out.print(" %*.*g", int{s.display.width}, int{s.display.precision}, value);
-}
-
-void print_line_end(Session& s) { s.out.write("\n"); }
 
 void print_array(Session& s, ArrayRecord& record) {
   uint32_t count = record.element_count;

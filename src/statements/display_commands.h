@@ -1,5 +1,5 @@
 #pragma once
-// The element printer and the display commands.
+// The array printer and the display commands.
 #include <string_view>
 
 #include "storage/array_record.h"
@@ -8,9 +8,6 @@ namespace gridwork {
 
 struct Session;
 
-// " %*.*g" with the display width and precision; no line end.
-void print_value(Session& s, double value);
-void print_line_end(Session& s);
 // Every element in storage order: one row per line, planes separated by an
 // empty line.
 void print_array(Session& s, ArrayRecord& record);

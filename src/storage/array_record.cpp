@@ -2,8 +2,9 @@
 
 #include <cassert>
 
-#include "storage/element_storage.h"
+#include "core/error.h"
 #include "session.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 

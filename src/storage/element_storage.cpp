@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "eval/evaluator.h"
+#include "core/error.h"
 #include "platform/file_system.h"
 #include "platform/temp_file.h"
 #include "session.h"
@@ -49,17 +49,6 @@ bool write_zeros(FileSystem& files, std::FILE* file, uint32_t count) {
     left -= block;
   }
   return files.flush(file);
-}
-
-// The record is fresh: it already holds one element 0.0, all that a single
-// value in memory needs.
-void give_storage(Session& s, ArrayRecord& record) {
-  assert(!record.on_file() && record.elements.size() == 1 && record.elements[0] == 0.0);
-  if (record.element_count > s.in_memory_limit) {
-    create_overflow_file(s, record);
-  } else if (record.element_count != record.elements.size()) {
-    record.elements.assign(record.element_count, 0.0);
-  }
 }
 
 }  // namespace
@@ -174,6 +163,15 @@ void restore_first_element(Session& s, ArrayRecord& record, double value) {
   file.close();
 }
 
+void give_storage(Session& s, ArrayRecord& record) {
+  assert(!record.on_file() && record.elements.size() == 1 && record.elements[0] == 0.0);
+  if (record.element_count > s.in_memory_limit) {
+    create_overflow_file(s, record);
+  } else if (record.element_count != record.elements.size()) {
+    record.elements.assign(record.element_count, 0.0);
+  }
+}
+
 void create_overflow_file(Session& s, ArrayRecord& record) {
   record.elements.clear();
   record.elements.shrink_to_fit();
@@ -200,36 +198,6 @@ void create_overflow_file(Session& s, ArrayRecord& record) {
   }
   if (!s.files.close(made.file)) written = false;
   if (!written) storage_error(s, record, unwritable);
-}
-
-ArrayRecord* make_work_matrix_like(Session& s, const ArrayRecord& source) {
-  // On the release list before anything can fail, so that it goes with the
-  // other work matrices whatever happens below.
-  ArrayRecord* matrix = register_work_matrix(s, take_spare_record(s));
-  // A fresh record already has the shape of a single value of one dimension.
-  if (source.dimension_count != 1 || source.element_count != 1) {
-    matrix->dimension_count = source.dimension_count;
-    matrix->dimension_sizes = source.dimension_sizes;
-    matrix->element_count = source.element_count;
-  }
-  give_storage(s, *matrix);
-  return s.failed() ? nullptr : matrix;
-}
-
-ArrayRecord* make_single_work_matrix(Session& s) {
-  ArrayRecord* matrix = register_work_matrix(s, take_spare_record(s));
-  give_storage(s, *matrix);
-  return s.failed() ? nullptr : matrix;
-}
-
-double pop_single_value(Session& s) {
-  ArrayRecord* operand = pop_operand(s);
-  if (s.failed() || operand == nullptr) return 0.0;
-  if (operand->element_count != 1) {
-    raise_error(s, 43);
-    return 0.0;
-  }
-  return read_first_element(s, *operand);
 }
 
 }  // namespace gridwork

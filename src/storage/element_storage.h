@@ -100,17 +100,10 @@ void restore_first_element(Session& s, ArrayRecord& record, double value);
 // Gives the record a new memory overflow file of element_count zeros.
 void create_overflow_file(Session& s, ArrayRecord& record);
 
-// A new internal work matrix with the source's shape, all zeros, already on
-// the release list; nullptr after an error.
-ArrayRecord* make_work_matrix_like(Session& s, const ArrayRecord& source);
-
-// Registers a new unnamed record of one dimension of size 1 for release and
-// gives it; nullptr after an error.
-ArrayRecord* make_single_work_matrix(Session& s);
-
-// Pops the step argument of a list function: error 43 unless it holds
-// exactly one element; 0.0 after an error.
-double pop_single_value(Session& s);
+// Gives a fresh record (one element 0.0 in memory, its shape already set)
+// the storage its element count needs: in memory up to the in-memory
+// limit, otherwise a new memory overflow file.
+void give_storage(Session& s, ArrayRecord& record);
 
 // Elements moved per block in whole-array passes (64 KiB of doubles).
 inline constexpr uint32_t block_elements = 8192;

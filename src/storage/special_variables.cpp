@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "storage/element_storage.h"
 #include "session.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 
@@ -18,13 +18,12 @@ constexpr double tolerance_floor = 1e-12;
 
 }  // namespace
 
-void make_special_variables(Session& s) {
-  s.display = DisplaySetting{};
+void make_special_variables(Session& s, int print_precision) {
   s.specials.der_delta = make_value_record("_der_delta", 0.001);
   s.specials.fund_der_delta = make_value_record("_fund_der_delta", fund_der_delta_default);
   // The bound follows the print precision at start-up, but never below 1e-12,
   // which is what the default precision gives.
-  double tolerance = std::pow(0.1, s.display.precision + 1);
+  double tolerance = std::pow(0.1, print_precision + 1);
   if (tolerance < tolerance_floor) tolerance = tolerance_floor;
   s.specials.tolerance = make_value_record("_tolerance", tolerance);
   s.specials.max_iterations = make_value_record("_max_iterations", 100.0);

@@ -15,16 +15,11 @@ struct SpecialVariables {
   ArrayPtr out_iterations;  // "_out_iterations": iteration lines when not 0
 };
 
-struct DisplaySetting {
-  int16_t width = -14;     // field width of an element, -20 to 20; negative: left-justified
-  int16_t precision = 14;  // significant digits, 0 to 20
-};
-
 struct Session;
 
-// Sets the print width and precision and makes the five variables with
-// their defaults.
-void make_special_variables(Session& s);
+// Makes the five variables with their defaults; the tolerance follows the
+// print precision in effect at start-up.
+void make_special_variables(Session& s, int print_precision);
 // The special variable of that name in any letter case, or nullptr.
 ArrayRecord* find_special_variable(Session& s, std::string_view name);
 // The current value of a special variable.

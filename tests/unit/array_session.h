@@ -10,10 +10,12 @@
 #include <string>
 
 #include "driver/commands.h"
+#include "driver/error_report.h"
 #include "driver/main_loop.h"
 #include "faulty_file_system.h"
 #include "scratch_directory.h"
 #include "session.h"
+#include "statements/run_statement.h"
 
 namespace gridwork {
 

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
+#include "eval/evaluator.h"
+#include "eval/work_matrices.h"
 #include "faulty_file_system.h"
 #include "scratch_directory.h"
 #include "session.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "driver/error_report.h"
 #include "session.h"
 
 namespace gridwork {

@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "storage/element_storage.h"
 #include "compiler/opcodes.h"
 #include "eval/arithmetic.h"
 #include "eval/matrix_product.h"
+#include "eval/work_matrices.h"
 #include "faulty_file_system.h"
 #include "scratch_directory.h"
 #include "session.h"
+#include "storage/element_storage.h"
 
 namespace gridwork {
 namespace {

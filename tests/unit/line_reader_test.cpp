@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/text.h"
 #include "session.h"
 
 namespace gridwork {

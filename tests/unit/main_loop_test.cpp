@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/error.h"
+#include "driver/line_reader.h"
 #include "session.h"
 
 namespace gridwork {

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "storage/element_storage.h"
-#include "storage/special_variables.h"
 #include "compiler/opcodes.h"
+#include "core/error.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
+#include "eval/work_matrices.h"
 #include "session.h"
+#include "storage/element_storage.h"
+#include "storage/special_variables.h"
 
 namespace gridwork {
 

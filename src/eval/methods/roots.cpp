@@ -8,14 +8,16 @@
 
 #include <cmath>
 
-#include "statements/display_commands.h"
-#include "storage/element_storage.h"
-#include "storage/special_variables.h"
 #include "compiler/opcodes.h"
+#include "core/error.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
+#include "eval/work_matrices.h"
 #include "numerics/checked_math.h"
+#include "output/element_format.h"
 #include "session.h"
+#include "storage/element_storage.h"
+#include "storage/special_variables.h"
 
 namespace gridwork {
 

@@ -1,0 +1,34 @@
+#pragma once
+// The driver's data: where the read-and-run loop stands and the lines of the
+// unit of work in hand.
+#include <cstdint>
+#include <string>
+
+namespace gridwork {
+
+struct DriverState {
+  bool end = false;                 // end of input, "exit" or "quit"
+  bool statement_complete = false;  // a line of the statement held ';'
+  uint32_t current_line = 0;        // number of the first line of the unit in hand
+  int16_t last_command_type = 0;    // 0 when the last line was not a command
+};
+
+enum LineKind : int16_t { blank_line = 3, content_line = 4 };
+
+struct LineRecord {
+  std::string text;          // as read, with its newline when it had one
+  int16_t kind = blank_line; // blank: empty, white space only, or ';' first
+  uint32_t line_number = 0;
+};
+
+// Of the lines of the command or statement in hand only the last is kept:
+// nothing reads an earlier one again (each went to the history file as it
+// was read), and a long run of blank lines must not pile up in memory.
+struct LineReaderState {
+  LineRecord last_line;          // the line read last; valid until the next read
+  bool unit_begun = false;       // a line of the current command or statement was read
+  uint32_t line_counter = 1;     // number of the next line read; never reset
+  std::string statement_buffer;  // content lines joined, at most 100 characters
+};
+
+}  // namespace gridwork

@@ -1,0 +1,70 @@
+#include "eval/create_or_redimension.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "eval/evaluator.h"
+#include "session.h"
+#include "storage/element_storage.h"
+
+namespace gridwork {
+
+namespace {
+
+constexpr uint16_t max_dimensions = 3;
+
+// The size a value asks for, as the largest integer not above it. A value
+// that no 32-bit size can hold becomes a size past every limit, and a
+// negative one its 32-bit two's complement, so that the record maker refuses
+// the shape instead of the conversion trapping or wrapping.
+uint32_t size_from_value(double value) {
+  constexpr uint32_t unholdable = 0xFFFFFFFF;
+  if (std::isnan(value)) return unholdable;
+  double whole = std::floor(value);
+  if (whole >= 0.0) {
+    return whole <= 4294967295.0 ? static_cast<uint32_t>(whole) : unholdable;
+  }
+  if (whole < -2147483648.0) return unholdable;
+  return static_cast<uint32_t>(static_cast<int64_t>(whole));
+}
+
+}  // namespace
+
+ArrayRecord* create_or_redimension(Session& s, const std::string& name, uint16_t dimension_count) {
+  if (dimension_count > max_dimensions) {
+    raise_error(s, 14);
+    return nullptr;
+  }
+  std::vector<uint32_t> sizes(dimension_count);
+  for (size_t i = dimension_count; i > 0; --i) {
+    ArrayRecord* value = pop_operand(s);
+    if (s.failed()) return nullptr;
+    if (value->element_count != 1) {
+      raise_error(s, 24);
+      return nullptr;
+    }
+    double size = read_first_element(s, *value);
+    if (s.failed()) return nullptr;
+    sizes[i - 1] = std::max(size_from_value(size), uint32_t{1});
+  }
+
+  FindResult found = s.variables.find_array(name);
+  if (!found.found) return s.variables.insert_array(s, name, dimension_count, std::move(sizes));
+
+  // The new shape is made in full before the old one goes, so that a
+  // failure leaves the array as it was.
+  ArrayPtr reshaped = make_array_record(s, name, dimension_count, std::move(sizes));
+  if (s.failed()) return nullptr;
+  ArrayRecord& existing = *found.node->record;
+  existing.overflow_file = std::move(reshaped->overflow_file);
+  existing.element_count = reshaped->element_count;
+  existing.dimension_sizes = std::move(reshaped->dimension_sizes);
+  existing.dimension_count = reshaped->dimension_count;
+  existing.elements = std::move(reshaped->elements);
+  return &existing;
+}
+
+}  // namespace gridwork

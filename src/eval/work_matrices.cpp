@@ -1,0 +1,56 @@
+#include "eval/work_matrices.h"
+
+#include "core/error.h"
+#include "eval/evaluator.h"
+#include "session.h"
+#include "storage/element_storage.h"
+
+namespace gridwork {
+
+void release_work_matrices(Session& s) {
+  reset_evaluator(s);
+  // Newest first, as the matrices were made.
+  auto& list = s.evaluator.release_list;
+  while (!list.empty()) {
+    free_array_record(s, std::move(list.back()));
+    list.pop_back();
+  }
+}
+
+ArrayRecord* register_work_matrix(Session& s, ArrayPtr matrix) {
+  if (!matrix) return nullptr;
+  s.evaluator.release_list.push_back(std::move(matrix));
+  return s.evaluator.release_list.back().get();
+}
+
+ArrayRecord* make_work_matrix_like(Session& s, const ArrayRecord& source) {
+  // On the release list before anything can fail, so that it goes with the
+  // other work matrices whatever happens below.
+  ArrayRecord* matrix = register_work_matrix(s, take_spare_record(s));
+  // A fresh record already has the shape of a single value of one dimension.
+  if (source.dimension_count != 1 || source.element_count != 1) {
+    matrix->dimension_count = source.dimension_count;
+    matrix->dimension_sizes = source.dimension_sizes;
+    matrix->element_count = source.element_count;
+  }
+  give_storage(s, *matrix);
+  return s.failed() ? nullptr : matrix;
+}
+
+ArrayRecord* make_single_work_matrix(Session& s) {
+  ArrayRecord* matrix = register_work_matrix(s, take_spare_record(s));
+  give_storage(s, *matrix);
+  return s.failed() ? nullptr : matrix;
+}
+
+double pop_single_value(Session& s) {
+  ArrayRecord* operand = pop_operand(s);
+  if (s.failed() || operand == nullptr) return 0.0;
+  if (operand->element_count != 1) {
+    raise_error(s, 43);
+    return 0.0;
+  }
+  return read_first_element(s, *operand);
+}
+
+}  // namespace gridwork

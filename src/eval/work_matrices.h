@@ -1,0 +1,27 @@
+#pragma once
+// Internal work matrices: the unnamed records that hold the intermediate
+// results of a statement, owned by the release list until it is emptied.
+#include "storage/array_record.h"
+
+namespace gridwork {
+
+struct Session;
+
+// Empties the stacks and frees every work matrix on the release list.
+void release_work_matrices(Session& s);
+// Puts a work matrix on the release list and gives a reference to it.
+ArrayRecord* register_work_matrix(Session& s, ArrayPtr matrix);
+
+// A new internal work matrix with the source's shape, all zeros, already on
+// the release list; nullptr after an error.
+ArrayRecord* make_work_matrix_like(Session& s, const ArrayRecord& source);
+
+// Registers a new unnamed record of one dimension of size 1 for release and
+// gives it; nullptr after an error.
+ArrayRecord* make_single_work_matrix(Session& s);
+
+// Pops the step argument of a list function: error 43 unless it holds
+// exactly one element; 0.0 after an error.
+double pop_single_value(Session& s);
+
+}  // namespace gridwork
