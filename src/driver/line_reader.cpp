@@ -1,5 +1,7 @@
 #include "driver/line_reader.h"
 
+#include <ios>
+
 #include "session.h"
 
 namespace gridwork {
@@ -17,14 +19,21 @@ std::string read_piece(std::istream& input) {
   std::streambuf& source = *input.rdbuf();
   char piece[max_line_characters];
   size_t length = 0;
-  while (length < max_line_characters) {
-    int c = source.sbumpc();
-    if (c == std::char_traits<char>::eof()) {
-      input.setstate(std::ios::eofbit);
-      break;
+  // A read that fails (standard input is a directory, a closed descriptor
+  // or a terminal that has gone away) ends the input as its end does: the
+  // stream buffer throws where the stream itself would only set badbit.
+  try {
+    while (length < max_line_characters) {
+      int c = source.sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        input.setstate(std::ios::eofbit);
+        break;
+      }
+      piece[length++] = static_cast<char>(c);
+      if (c == '\n') break;
     }
-    piece[length++] = static_cast<char>(c);
-    if (c == '\n') break;
+  } catch (const std::ios_base::failure&) {
+    input.setstate(std::ios::badbit);
   }
   return std::string(piece, length);
 }

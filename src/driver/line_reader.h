@@ -29,8 +29,9 @@ struct LineReaderState {
   std::string statement_buffer;  // content lines joined, at most 100 characters
 };
 
-// Reads the next line (at most 100 characters); nullptr at end of input, or
-// once the console can no longer be written to, which sets the end flag. May set the statement-complete flag and error 30.
+// Reads the next line (at most 100 characters); nullptr at end of input,
+// after a read error, or once the console can no longer be written to,
+// which sets the end flag. May set the statement-complete flag and error 30.
 // The first line of a unit empties the statement buffer.
 const LineRecord* read_line(Session& s);
 // Ends the unit in hand: the next line read begins a new one.
