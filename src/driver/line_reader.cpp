@@ -67,6 +67,7 @@ const LineRecord* read_line(Session& s) {
   if (!lines.unit_begun) lines.statement_buffer.clear();
   lines.unit_begun = true;
   record.line_number = lines.line_counter++;
+  record.at_limit = length == max_line_characters && piece[length - 1] != '\n';
   // A line is a C string to every part of the program: a NUL byte ends it,
   // though it still counts towards the 100 characters of the read.
   record.text.assign(piece, static_cast<size_t>(std::find(piece, piece + length, '\0') - piece));
@@ -87,6 +88,26 @@ const LineRecord* read_line(Session& s) {
 }
 
 void free_line_list(Session& s) { s.lines.unit_begun = false; }
+
+bool line_goes_on(Session& s) {
+  if (!s.lines.last_line.at_limit) return false;
+  try {
+    int next = s.input.rdbuf()->sgetc();
+    return next != std::char_traits<char>::eof() && next != '\n';
+  } catch (const std::ios_base::failure&) {
+    s.input.setstate(std::ios::badbit);
+    return false;
+  }
+}
+
+void skip_rest_of_line(Session& s) {
+  char piece[max_line_characters];
+  size_t length = 0;
+  do {
+    length = read_piece(s.input, piece);
+    s.out.write_history(std::string_view(piece, length));
+  } while (length == max_line_characters && piece[length - 1] != '\n');
+}
 
 void trim(std::string& text) {
   size_t first = 0;

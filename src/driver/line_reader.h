@@ -17,6 +17,7 @@ struct LineRecord {
   std::string text;          // as read, with its newline when it had one
   int16_t kind = blank_line; // blank: empty, white space only, or ';' first
   uint32_t line_number = 0;
+  bool at_limit = false;     // the read stopped at 100 characters, not after a newline
 };
 
 // Of the lines of the command or statement in hand only the last is kept:
@@ -36,6 +37,15 @@ struct LineReaderState {
 const LineRecord* read_line(Session& s);
 // Ends the unit in hand: the next line read begins a new one.
 void free_line_list(Session& s);
+
+// Whether the text of the physical line of the line read last goes on past
+// its 100 characters: the read stopped at the limit, and neither the line's
+// newline nor the end of the input comes next.
+bool line_goes_on(Session& s);
+// Reads the rest of the physical line of the line read last, up to its
+// newline or the end of the input, and copies it to the history file; it
+// gets no line number of its own.
+void skip_rest_of_line(Session& s);
 
 // Tab, line feed, vertical tab, form feed, carriage return and blank. Inline:
 // the scanner asks it of nearly every character.
