@@ -2,6 +2,7 @@
 
 #include "driver/error_state.h"
 #include "driver/line_reader.h"
+#include "platform/append_file.h"
 #include "session.h"
 
 namespace gridwork {
@@ -22,7 +23,7 @@ void open_history_file(Session& s, std::string_view argument) {
     s.history.close();
   }
   // Appending, so that an earlier transcript in the same file is kept.
-  s.history.file = std::fopen(name.c_str(), "a");
+  s.history.file = open_append_file(name.c_str());
   if (s.history.file == nullptr) raise_error(s, 20, "[%s]", name.c_str());
 }
 
