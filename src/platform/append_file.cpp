@@ -19,7 +19,9 @@ bool is_standard_input(int descriptor) {
 }  // namespace
 
 std::FILE* open_append_file(const char* path) {
-  int descriptor = ::open(path, O_WRONLY | O_CREAT | O_APPEND, 0666);
+  // Close-on-exec: the commands that the program runs must not be able to
+  // write into the transcript.
+  int descriptor = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (descriptor < 0) return nullptr;
   std::FILE* file = is_standard_input(descriptor) ? nullptr : ::fdopen(descriptor, "a");
   if (file == nullptr) ::close(descriptor);

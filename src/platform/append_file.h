@@ -4,7 +4,8 @@
 
 namespace gridwork {
 
-// Opens `path` for appending in text mode, made if it does not exist.
+// Opens `path` for appending in text mode, made if it does not exist, with
+// a descriptor that commands run by the program do not inherit.
 // Refuses (nullptr) the file that standard input reads from, under any of
 // its names: a transcript written into its own script would be read back
 // without end.
