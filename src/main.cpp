@@ -1,8 +1,10 @@
 // The calculator on the console: standard input, output and error.
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 
+#include "core/error.h"
 #include "core/text.h"
 #include "driver/main_loop.h"
 #include "eval/evaluator.h"
@@ -32,13 +34,22 @@ int main(int argc, char** argv) {
   gridwork::install_interrupt_cleanup();
   gridwork::set_trap_flush(flush_before_trap);
 
-  gridwork::Session session(std::cin, std::cout, std::cerr);
-  gridwork::print_banner(session);
-  gridwork::reset_evaluator(session);
-  session.driver.statement_complete = false;
-  for (int i = 1; i < argc; ++i) {
-    if (is_version_option(argv[i])) gridwork::print_banner(session);
+  // The main loop ends each unit of work that runs out of memory itself;
+  // only the start-up can end here, before any array or file exists.
+  try {
+    gridwork::Session session(std::cin, std::cout, std::cerr);
+    gridwork::print_banner(session);
+    gridwork::reset_evaluator(session);
+    session.driver.statement_complete = false;
+    for (int i = 1; i < argc; ++i) {
+      if (is_version_option(argv[i])) gridwork::print_banner(session);
+    }
+    gridwork::run_main_loop(session);
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << gridwork::error_text(gridwork::out_of_memory_error)
+              << gridwork::out_of_memory_detail << ".\n";
+    return 1;
   }
-  gridwork::run_main_loop(session);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "compiler/compiled_statement.h"
@@ -174,16 +175,24 @@ StatementPtr compile_statement(Session& s, std::string_view text) {
     compile_prefix(s, state, false);
   }
 
-  while (!s.failed() && state.position < state.text.size()) {
-    char c = state.text[state.position];
-    if (!is_white_space(static_cast<unsigned char>(c))) {
-      check_special_placement(s, state, c);
-      if (!s.failed()) translate_token(s, state);
-      if (!s.failed() && state.codes.size() >= 2) check_adjacency(s, state);
+  // Memory that runs out is a compile error like any other, so that a
+  // failed create still takes away the array it had made.
+  try {
+    while (!s.failed() && state.position < state.text.size()) {
+      char c = state.text[state.position];
+      if (!is_white_space(static_cast<unsigned char>(c))) {
+        check_special_placement(s, state, c);
+        if (!s.failed()) translate_token(s, state);
+        if (!s.failed() && state.codes.size() >= 2) check_adjacency(s, state);
+      }
+      ++state.position;
     }
-    ++state.position;
+    if (!s.failed()) check_whole_statement(s, state);
+    // Room for the end code, taken while a failure can still be undone.
+    state.codes.reserve(state.codes.size() + 1);
+  } catch (const std::bad_alloc&) {
+    raise_out_of_memory(s);
   }
-  if (!s.failed()) check_whole_statement(s, state);
 
   if (s.failed()) {
     remove_failed_create(s, state);

@@ -71,6 +71,8 @@ static_assert(table_size == 50);
 
 }  // namespace
 
+ErrorState::ErrorState() { detail.reserve(detail_capacity); }
+
 void raise_error(Session& s, int code, const char* detail_format, ...) {
   s.error.code = static_cast<int16_t>(code);
   s.error.detail.clear();
@@ -81,6 +83,10 @@ void raise_error(Session& s, int code, const char* detail_format, ...) {
   std::vsnprintf(buffer, sizeof buffer, detail_format, arguments);
   va_end(arguments);
   s.error.detail = buffer;
+}
+
+void raise_out_of_memory(Session& s) {
+  if (!s.failed()) raise_error(s, out_of_memory_error, "%s", out_of_memory_detail);
 }
 
 const char* error_text(int code) {

@@ -10,6 +10,11 @@ namespace gridwork {
 struct Session;
 
 struct ErrorState {
+  // The detail's room is taken once, so that raising an error never
+  // allocates: errors are raised when memory has run out, and from the
+  // destructors of element handles.
+  ErrorState();
+
   int16_t code = 0;    // 0: no error; 1 to 49 index the message table
   std::string detail;  // printed right after the table text; at most 511 bytes
 };
@@ -18,6 +23,13 @@ struct ErrorState {
 // The detail is cut to 511 bytes, the size of the detail buffer.
 void raise_error(Session& s, int code, const char* detail_format = nullptr, ...)
     __attribute__((format(printf, 3, 4)));
+
+// Memory ran out for the unit of work in hand: error 20 with the detail of
+// an intermediate result that cannot be made, unless an error is set already.
+inline constexpr int out_of_memory_error = 20;
+inline constexpr const char* out_of_memory_detail =
+    "--INTERNAL WORK MATRIX-- can not be made: out of memory";
+void raise_out_of_memory(Session& s);
 
 // Message text of a code 1 to 49; nullptr outside the table.
 const char* error_text(int code);

@@ -4,13 +4,14 @@
 #include <iterator>
 #include <string>
 
+#include "core/error.h"
 #include "core/text.h"
 #include "driver/column_add.h"
+#include "driver/line_reader.h"
 #include "output/history_file.h"
 #include "platform/command_line.h"
 #include "session.h"
 #include "statements/array_commands.h"
-#include "statements/assignment.h"
 #include "statements/display_commands.h"
 #include "statements/history_commands.h"
 
@@ -158,6 +159,16 @@ std::optional<std::string> take_argument(ArgumentRule rule, std::string_view lin
   return argument;
 }
 
+// A command that hands its text to the operating system runs only on the
+// whole of its line: cut at the 100 characters of one read, it would run
+// another command or open another file. The rest of the line goes with it.
+bool refuse_cut_line(Session& s) {
+  if (!line_goes_on(s)) return false;
+  raise_error(s, 30);
+  skip_rest_of_line(s);
+  return true;
+}
+
 }  // namespace
 
 std::optional<CommandRecord> recognize_command(Session& s, std::string_view line_text) {
@@ -193,12 +204,14 @@ int16_t dispatch_command(Session& s, const CommandRecord& command) {
       delete_command(s, argument);
       break;
     case open_history:
+      if (refuse_cut_line(s)) break;
       open_history_file(s, argument);
       break;
     case print_items:
       print_command(s, argument);
       break;
     case run_command:
+      if (refuse_cut_line(s)) break;
       // The command writes straight to the console: what was printed
       // before it must be there first.
       s.out.flush();

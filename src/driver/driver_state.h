@@ -19,6 +19,7 @@ struct LineRecord {
   std::string text;          // as read, with its newline when it had one
   int16_t kind = blank_line; // blank: empty, white space only, or ';' first
   uint32_t line_number = 0;
+  bool at_limit = false;     // the read stopped at 100 characters, not after a newline
 };
 
 // Of the lines of the command or statement in hand only the last is kept:

@@ -1,5 +1,8 @@
 #include "driver/line_reader.h"
 
+#include <algorithm>
+#include <ios>
+
 #include "core/error.h"
 #include "core/limits.h"
 #include "core/text.h"
@@ -9,27 +12,33 @@ namespace gridwork {
 
 namespace {
 
-// A piece of at most 100 characters, ending after a newline when one comes
-// in time; a longer physical line is left for the next reads. Empty at end
-// of input.
-std::string read_piece(std::istream& input) {
+// Reads a piece of at most 100 characters into `piece`, ending after a
+// newline when one comes in time; a longer physical line is left for the
+// next reads. Gives its length, 0 at end of input.
+size_t read_piece(std::istream& input, char (&piece)[max_line_characters]) {
   // The sentry flushes the tied console first, so that every answer is on
   // the screen before the program waits for the next line.
   std::istream::sentry ready(input, true);
-  if (!ready) return std::string();
+  if (!ready) return 0;
   std::streambuf& source = *input.rdbuf();
-  char piece[max_line_characters];
   size_t length = 0;
-  while (length < max_line_characters) {
-    int c = source.sbumpc();
-    if (c == std::char_traits<char>::eof()) {
-      input.setstate(std::ios::eofbit);
-      break;
+  // A read that fails (standard input is a directory, a closed descriptor
+  // or a terminal that has gone away) ends the input as its end does: the
+  // stream buffer throws where the stream itself would only set badbit.
+  try {
+    while (length < max_line_characters) {
+      int c = source.sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        input.setstate(std::ios::eofbit);
+        break;
+      }
+      piece[length++] = static_cast<char>(c);
+      if (c == '\n') break;
     }
-    piece[length++] = static_cast<char>(c);
-    if (c == '\n') break;
+  } catch (const std::ios_base::failure&) {
+    input.setstate(std::ios::badbit);
   }
-  return std::string(piece, length);
+  return length;
 }
 
 bool is_blank_text(const std::string& text) {
@@ -41,23 +50,30 @@ bool is_blank_text(const std::string& text) {
 }  // namespace
 
 const LineRecord* read_line(Session& s) {
-  std::string piece = read_piece(s.input);
+  LineReaderState& lines = s.lines;
+  LineRecord& record = lines.last_line;
+  // Room for the longest line is taken before anything is read: a line read
+  // is then never lost to memory that runs out, and reading allocates
+  // nothing after the first line.
+  record.text.reserve(max_line_characters);
+  lines.statement_buffer.reserve(max_line_characters);
+
+  char piece[max_line_characters];
+  size_t length = read_piece(s.input, piece);
   // Answers that can no longer reach anyone (the reader of the pipe has gone)
   // end the run as the end of the input does, with the usual shutdown.
-  if (piece.empty() || !s.console) {
+  if (length == 0 || !s.console) {
     s.driver.end = true;
     return nullptr;
   }
-  // A line is a C string to every part of the program: a NUL byte ends it,
-  // though it still counts towards the 100 characters of the read.
-  if (size_t nul = piece.find('\0'); nul != std::string::npos) piece.resize(nul);
 
-  LineReaderState& lines = s.lines;
   if (!lines.unit_begun) lines.statement_buffer.clear();
   lines.unit_begun = true;
-  LineRecord& record = lines.last_line;
   record.line_number = lines.line_counter++;
-  record.text = std::move(piece);
+  record.at_limit = length == max_line_characters && piece[length - 1] != '\n';
+  // A line is a C string to every part of the program: a NUL byte ends it,
+  // though it still counts towards the 100 characters of the read.
+  record.text.assign(piece, static_cast<size_t>(std::find(piece, piece + length, '\0') - piece));
   s.out.write_history(record.text);
 
   if (record.text.find(';') != std::string::npos) s.driver.statement_complete = true;
@@ -75,5 +91,25 @@ const LineRecord* read_line(Session& s) {
 }
 
 void free_line_list(Session& s) { s.lines.unit_begun = false; }
+
+bool line_goes_on(Session& s) {
+  if (!s.lines.last_line.at_limit) return false;
+  try {
+    int next = s.input.rdbuf()->sgetc();
+    return next != std::char_traits<char>::eof() && next != '\n';
+  } catch (const std::ios_base::failure&) {
+    s.input.setstate(std::ios::badbit);
+    return false;
+  }
+}
+
+void skip_rest_of_line(Session& s) {
+  char piece[max_line_characters];
+  size_t length = 0;
+  do {
+    length = read_piece(s.input, piece);
+    s.out.write_history(std::string_view(piece, length));
+  } while (length == max_line_characters && piece[length - 1] != '\n');
+}
 
 }  // namespace gridwork

@@ -1,5 +1,6 @@
 #include "driver/main_loop.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "driver/commands.h"
 #include "driver/error_report.h"
 #include "driver/line_reader.h"
+#include "eval/work_matrices.h"
 #include "eval/special_functions.h"
 #include "session.h"
 #include "statements/assignment.h"
@@ -57,6 +59,41 @@ void run_gathered_statement(Session& s) {
   }
 }
 
+// One pass of the main loop: one command or one statement. False once the
+// run is to end.
+bool run_unit(Session& s) {
+  if (s.failed()) report_and_clear(s, s.driver.current_line);
+  s.driver.statement_complete = false;
+  const LineRecord* line = read_first_line(s);
+  if (line != nullptr && !s.failed()) {
+    std::optional<CommandRecord> command = recognize_command(s, line->text);
+    if (command) {
+      s.driver.last_command_type = dispatch_command(s, *command);
+      free_line_list(s);
+      return s.failed() || !s.driver.end;
+    }
+    run_gathered_statement(s);
+  } else if (s.driver.end) {
+    return false;
+  }
+  if (s.failed()) report_and_clear(s, s.driver.current_line);
+  free_line_list(s);
+  return !s.driver.end;
+}
+
+// Memory ran out in the middle of a unit: what the unit made goes, the
+// report says why it stopped, and the run goes on with the next line. Lines
+// of the unit not read yet are read as the start of a new one; a unit that
+// had read none is reported with the number its first line will get.
+// Nothing here allocates.
+bool end_unit_out_of_memory(Session& s) {
+  release_work_matrices(s);
+  raise_out_of_memory(s);
+  report_and_clear(s, s.lines.unit_begun ? s.driver.current_line : s.lines.line_counter);
+  free_line_list(s);
+  return !s.driver.end;
+}
+
 }  // namespace
 
 void print_banner(Session& s) {
@@ -70,25 +107,13 @@ void print_banner(Session& s) {
 }
 
 void run_main_loop(Session& s) {
-  while (true) {
-    if (s.failed()) report_and_clear(s, s.driver.current_line);
-    s.driver.statement_complete = false;
-    const LineRecord* line = read_first_line(s);
-    if (line != nullptr && !s.failed()) {
-      std::optional<CommandRecord> command = recognize_command(s, line->text);
-      if (command) {
-        s.driver.last_command_type = dispatch_command(s, *command);
-        free_line_list(s);
-        if (s.failed() || !s.driver.end) continue;
-        break;
-      }
-      run_gathered_statement(s);
-    } else if (s.driver.end) {
-      break;
+  bool more = true;
+  while (more) {
+    try {
+      more = run_unit(s);
+    } catch (const std::bad_alloc&) {
+      more = end_unit_out_of_memory(s);
     }
-    if (s.failed()) report_and_clear(s, s.driver.current_line);
-    free_line_list(s);
-    if (s.driver.end) break;
   }
   shutdown(s);
 }

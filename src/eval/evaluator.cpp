@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "compiler/opcodes.h"
@@ -293,10 +294,17 @@ bool ends_piece(uint8_t code) {
 ArrayRecord* evaluate(Session& s, const uint8_t* code, const OperandList& operands,
                       size_t& cursor) {
   reset_evaluator(s);
-  for (size_t i = 0; !ends_piece(code[i]) && !s.failed(); ++i) run_code(s, code, i, operands, cursor);
-  while (!s.failed() && !s.evaluator.operators.empty()) apply_top_operator(s);
   ArrayRecord* result = nullptr;
-  if (!s.failed()) result = pop_operand(s);
+  // Memory that runs out is an error of the evaluation like any other, so
+  // that a failed create still takes its array away and a numerical method
+  // still gives its variable back its value.
+  try {
+    for (size_t i = 0; !ends_piece(code[i]) && !s.failed(); ++i) run_code(s, code, i, operands, cursor);
+    while (!s.failed() && !s.evaluator.operators.empty()) apply_top_operator(s);
+    if (!s.failed()) result = pop_operand(s);
+  } catch (const std::bad_alloc&) {
+    raise_out_of_memory(s);
+  }
   if (!s.failed() && (!s.evaluator.operands.empty() || !s.evaluator.operators.empty()))
     raise_error(s, 18);
   if (!s.failed()) return result;

@@ -1,6 +1,7 @@
 #pragma once
 // The optional transcript of a run: input lines and everything printed while
-// it is open. Opening it is the user's own request, so no name is refused.
+// it is open. Opening it is the user's own request, so no name is refused;
+// only the file of the script being read cannot be its own transcript.
 #include <cstdio>
 #include <string>
 

@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/text.h"
+#include "platform/append_file.h"
 #include "session.h"
 
 namespace gridwork {
@@ -18,7 +19,7 @@ void open_history_file(Session& s, std::string_view argument) {
     s.history.close();
   }
   // Appending, so that an earlier transcript in the same file is kept.
-  s.history.file = std::fopen(name.c_str(), "a");
+  s.history.file = open_append_file(name.c_str());
   if (s.history.file == nullptr) raise_error(s, 20, "[%s]", name.c_str());
 }
 

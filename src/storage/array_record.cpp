@@ -1,6 +1,7 @@
 #include "storage/array_record.h"
 
 #include <cassert>
+#include <new>
 
 #include "core/error.h"
 #include "session.h"
@@ -9,9 +10,6 @@
 namespace gridwork {
 
 namespace {
-
-// Enough for the literals and single values of the longest statement.
-constexpr size_t max_spare_records = 101;
 
 // The product in 64 bits, held at the first value past the addressable
 // limit so that three 32-bit sizes cannot wrap it.
@@ -51,12 +49,19 @@ ArrayPtr make_array_record(Session& s, std::optional<std::string> name, uint16_t
     raise_error(s, 20, "%s is too large", record->detail_name().c_str());
     return record;
   }
-  if (record->element_count <= s.in_memory_limit) {
-    record->elements.assign(record->element_count, 0.0);
-  } else {
+  if (record->element_count > s.in_memory_limit || !hold_in_memory(*record)) {
     create_overflow_file(s, *record);
   }
   return record;
+}
+
+bool hold_in_memory(ArrayRecord& record) noexcept {
+  try {
+    record.elements.assign(record.element_count, 0.0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 ArrayPtr make_value_record(std::optional<std::string> name, double value) {
@@ -75,7 +80,10 @@ ArrayPtr take_spare_record(Session& s) {
 
 void free_array_record(Session& s, ArrayPtr record) {
   bool single_in_memory = record && !record->name && !record->on_file() && record->elements.size() == 1;
-  // Otherwise the record goes when this call returns.
+  // Otherwise the record goes when this call returns. The session holds
+  // room for every spare record from the start, so keeping one never
+  // allocates: records are freed when memory has run out, and by
+  // destructors.
   if (!single_in_memory || s.spare_records.size() >= max_spare_records) return;
   // A single element in memory has an element count of 1, so with one
   // dimension its size is 1 already; only more dimensions need resetting.

@@ -53,9 +53,16 @@ using ArrayPtr = std::unique_ptr<ArrayRecord>;
 ArrayPtr make_array_record(Session& s, std::optional<std::string> name, uint16_t dimension_count,
                            std::vector<uint32_t> sizes);
 
+// Gives the record a zeroed block of element_count elements in memory;
+// false, with the record unchanged, when the block cannot be had.
+bool hold_in_memory(ArrayRecord& record) noexcept;
+
 // A single-element record held in memory whatever the limit: literal
 // operands and special variables.
 ArrayPtr make_value_record(std::optional<std::string> name, double value);
+
+// Enough for the literals and single values of the longest statement.
+inline constexpr size_t max_spare_records = 101;
 
 // A record as a fresh ArrayRecord is (no name, one dimension of size 1, one
 // element 0.0 in memory), taken from the session's spare records when it

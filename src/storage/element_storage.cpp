@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <cerrno>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -26,10 +27,16 @@ constexpr const char* unwritable = "can not be written to";
 constexpr const char* too_large = "is too large";
 
 // The first error wins: a later failure in the same operation, or in a
-// restore after an error, leaves the error already set.
+// restore after an error, leaves the error already set. The name is
+// formatted where it is, without a copy: a handle's destructor reports
+// here, and must not allocate.
 void storage_error(Session& s, const ArrayRecord& record, const char* what) {
   if (s.failed()) return;
-  raise_error(s, 20, "%s %s", record.detail_name().c_str(), what);
+  if (record.name) {
+    raise_error(s, 20, "[%s] %s", record.name->c_str(), what);
+  } else {
+    raise_error(s, 20, "%s %s", work_matrix_text, what);
+  }
 }
 
 // Positions past the elements are refused rather than read or written, so
@@ -165,11 +172,9 @@ void restore_first_element(Session& s, ArrayRecord& record, double value) {
 
 void give_storage(Session& s, ArrayRecord& record) {
   assert(!record.on_file() && record.elements.size() == 1 && record.elements[0] == 0.0);
-  if (record.element_count > s.in_memory_limit) {
-    create_overflow_file(s, record);
-  } else if (record.element_count != record.elements.size()) {
-    record.elements.assign(record.element_count, 0.0);
-  }
+  bool in_memory = record.element_count <= s.in_memory_limit &&
+                   (record.element_count == record.elements.size() || hold_in_memory(record));
+  if (!in_memory) create_overflow_file(s, record);
 }
 
 void create_overflow_file(Session& s, ArrayRecord& record) {
@@ -186,8 +191,15 @@ void create_overflow_file(Session& s, ArrayRecord& record) {
     return;
   }
   // Owned from here on, so the file goes with the record even when filling
-  // it fails.
-  record.overflow_file = std::make_unique<OverflowFile>(s.files, std::move(made.path));
+  // it fails. Until then it is ours to remove, also when memory runs out
+  // for its owner.
+  try {
+    record.overflow_file = std::make_unique<OverflowFile>(s.files, made.path);
+  } catch (const std::bad_alloc&) {
+    s.files.close(made.file);
+    s.files.remove(made.path.c_str());
+    throw;
+  }
 
   // Reserved space reads back as zeros and costs no writing, yet a full
   // disk still shows here; where the file system cannot reserve space, the

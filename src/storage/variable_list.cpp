@@ -95,14 +95,21 @@ void VariableList::delete_array(const std::string& name) {
 }
 
 void VariableList::delete_all_arrays() {
-  // Iterative: names made in sorted order form a chain as deep as the list.
-  std::vector<std::unique_ptr<VariableListNode>> pending;
-  if (root_) pending.push_back(std::move(root_));
-  while (!pending.empty()) {
-    std::unique_ptr<VariableListNode> node = std::move(pending.back());
-    pending.pop_back();
-    if (node->left) pending.push_back(std::move(node->left));
-    if (node->right) pending.push_back(std::move(node->right));
+  // Iterative, since names made in sorted order form a chain as deep as the
+  // list, and with no stack of its own, since it runs at the end of a run
+  // that may have used up its memory: the root's left subtree is turned up
+  // until the root has none, then the root goes and its right subtree takes
+  // its place. A node freed has no subtrees left, so nothing recurses.
+  while (root_) {
+    if (root_->left) {
+      std::unique_ptr<VariableListNode> left = std::move(root_->left);
+      root_->left = std::move(left->right);
+      left->right = std::move(root_);
+      root_ = std::move(left);
+    } else {
+      std::unique_ptr<VariableListNode> freed = std::move(root_);
+      root_ = std::move(freed->right);
+    }
   }
 }
 

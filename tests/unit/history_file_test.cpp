@@ -1,8 +1,11 @@
 // The history file where a transcript cannot show it: a file that refuses
-// every write, and what the session holds after each request.
+// every write, the file of the script being read, and what the session holds
+// after each request.
 #include "output/history_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -14,6 +17,32 @@ namespace gridwork {
 namespace {
 
 class HistoryFileTest : public ArraySessionTest {};
+
+// Standard input reads from a file of the scratch directory while it lives.
+class StandardInputFrom {
+ public:
+  explicit StandardInputFrom(const char* path) : saved_(::dup(STDIN_FILENO)) {
+    int file = ::open(path, O_RDONLY);
+    ::dup2(file, STDIN_FILENO);
+    ::close(file);
+  }
+  StandardInputFrom(const StandardInputFrom&) = delete;
+  StandardInputFrom& operator=(const StandardInputFrom&) = delete;
+  ~StandardInputFrom() {
+    ::dup2(saved_, STDIN_FILENO);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_;  // the test program's own standard input
+};
+
+std::string contents_of(const char* path) {
+  std::ifstream file(path);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
 
 TEST_F(HistoryFileTest, WritesThatFailAreIgnored) {
   EXPECT_EQ(run("open history file: /dev/full"), "");
@@ -36,6 +65,18 @@ TEST_F(HistoryFileTest, ANameThatCannotBeOpenedIsKeptWithTheFileClosed) {
   std::stringstream content;
   content << a.rdbuf();
   EXPECT_EQ(content.str(), "Closing history file to open no/such/dir.txt ;x\n");
+}
+
+TEST_F(HistoryFileTest, TheFileStandardInputReadsIsRefusedUnderAnyName) {
+  std::ofstream("script.gw") << "print: 1\n";
+  ASSERT_EQ(::link("script.gw", "other name.gw"), 0);
+  StandardInputFrom input("script.gw");
+  for (std::string name : {"script.gw", "other name.gw", "/dev/stdin"}) {
+    EXPECT_EQ(run("open history file: " + name),
+              "ERROR ON LINE 1:\nMemory overflow file for [" + name + "].\n");
+    EXPECT_FALSE(s.history.is_open());
+  }
+  EXPECT_EQ(contents_of("script.gw"), "print: 1\n");
 }
 
 TEST_F(HistoryFileTest, TheStructureBlockGoesToTheHistoryFileWhole) {

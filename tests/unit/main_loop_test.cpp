@@ -4,15 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <ios>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "core/error.h"
 #include "driver/line_reader.h"
+#include "scratch_directory.h"
 #include "session.h"
 
 namespace gridwork {
 namespace {
+
+// Gives its text, then fails as the console's stream buffer does when
+// standard input is a directory or a terminal that has gone away: it throws.
+class FailingInput : public std::streambuf {
+ public:
+  explicit FailingInput(std::string text) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("read error"); }
+
+ private:
+  std::string text_;
+};
 
 class MainLoopTest : public ::testing::Test {
  protected:
@@ -47,6 +66,24 @@ TEST_F(MainLoopTest, ShutdownDeletesAllArrays) {
   shutdown(s);
   EXPECT_TRUE(s.variables.empty());
   EXPECT_EQ(out.str(), "");
+}
+
+TEST(MainLoopReadError, EndsTheInputWithTheShutdown) {
+  ScratchDirectory directory("read-error");
+  FailingInput source("open history file: log.txt\ncreate array: big[10000];\nprint: 2");
+  std::istream in(&source);
+  std::ostringstream out, err;
+  {
+    Session s(in, out, err);
+    run_main_loop(s);
+    EXPECT_TRUE(s.driver.end);
+  }
+  EXPECT_EQ(out.str(), " 2             \n") << "the line cut short by the failure still runs";
+  std::ifstream log("log.txt");
+  std::stringstream history;
+  history << log.rdbuf();
+  EXPECT_EQ(history.str(), "create array: big[10000];\nprint: 2 2             \n");
+  EXPECT_EQ(directory.names(), std::vector<std::string>{"log.txt"}) << "an overflow file was left";
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "allocation_faults.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace gridwork {
+
+namespace {
+
+struct FaultState {
+  unsigned countdown = 0;        // allocations left until the failure; 0 when not counting
+  std::size_t smallest = 0;      // every allocation of this many bytes or more fails; 0 when off
+  bool fired = false;
+};
+
+FaultState state;
+
+bool fails(std::size_t bytes) {
+  if (state.smallest != 0 && bytes >= state.smallest) return state.fired = true;
+  if (state.countdown == 0 || --state.countdown != 0) return false;
+  return state.fired = true;
+}
+
+void* allocate(std::size_t bytes) {
+  if (fails(bytes)) throw std::bad_alloc();
+  if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void AllocationFaults::fail_nth(unsigned nth) {
+  state = {};
+  state.countdown = nth;
+}
+
+void AllocationFaults::fail_from_size(std::size_t bytes) {
+  state = {};
+  state.smallest = bytes;
+}
+
+void AllocationFaults::heal() {
+  state.countdown = 0;
+  state.smallest = 0;
+}
+
+bool AllocationFaults::fired() const { return state.fired; }
+
+}  // namespace gridwork
+
+// Every form but the aligned ones, which the program does not use: the
+// allocator's own forms would otherwise meet these in a mismatched pair.
+void* operator new(std::size_t bytes) { return gridwork::allocate(bytes); }
+void* operator new[](std::size_t bytes) { return gridwork::allocate(bytes); }
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+  try {
+    return gridwork::allocate(bytes);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept {
+  return operator new(bytes, tag);
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
