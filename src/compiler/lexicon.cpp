@@ -141,7 +141,7 @@ std::string extract_name(Session& s, std::string_view text) {
   std::string name(text.substr(start, end - start));
   for (char c : name) {
     if (!allowed_in_name(c)) {
-      raise_error(s, 49, "[%s]", name.c_str());
+      raise_error(s, ErrorCode::illegal_variable_name, "[%s]", name.c_str());
       break;
     }
   }
@@ -150,21 +150,23 @@ std::string extract_name(Session& s, std::string_view text) {
 
 void check_new_array_name(Session& s, const std::string& name) {
   if (name.empty()) {
-    raise_error(s, 8, "without a name");
+    raise_error(s, ErrorCode::cannot_create_array, "without a name");
     return;
   }
   char first = name.front();
   if (!is_letter(first) && first != '_' && first != '\'' && first != '$') {
-    raise_error(s, 8, "with first character [%c]", first);
+    raise_error(s, ErrorCode::cannot_create_array, "with first character [%c]", first);
     return;
   }
   // As typed: _PI may name an array although it means pi in an expression.
   if (find_constant(name) != nullptr) {
-    raise_error(s, 8, "[%s]; it is a reserved constant name", name.c_str());
+    raise_error(s, ErrorCode::cannot_create_array, "[%s]; it is a reserved constant name",
+                name.c_str());
     return;
   }
   if (find_special_variable(s, name) != nullptr) {
-    raise_error(s, 8, "[%s]; it is a reserved variable name", name.c_str());
+    raise_error(s, ErrorCode::cannot_create_array, "[%s]; it is a reserved variable name",
+                name.c_str());
   }
 }
 

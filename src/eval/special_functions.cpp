@@ -66,14 +66,14 @@ ArrayRecord* single_result(Session& s, double value) {
 ArrayRecord* dispatch(Session& s, const uint8_t* code, const OperandList& operands, size_t start) {
   const uint8_t function = code[0];
   if (!is_special_function(function)) {
-    raise_error(s, 18);
+    raise_error(s, ErrorCode::malformed_equation);
     return nullptr;
   }
   // The compiler has made sure of the variable's operand, and of the
   // order's for derivative; a list that lacks them is malformed.
   const size_t leading = function == fn_derivative ? 2 : 1;
   if (start + leading > operands.size()) {
-    raise_error(s, 18);
+    raise_error(s, ErrorCode::malformed_equation);
     return nullptr;
   }
   ArrayRecord& variable = *operands[start + leading - 1];
@@ -106,7 +106,7 @@ ArrayRecord* run_special_statement(Session& s, const uint8_t* code, const Operan
   cursor = end;
   for (size_t i = start; i < end; ++i) {
     if (operands[i]->element_count != 1) {
-      raise_error(s, 41);
+      raise_error(s, ErrorCode::array_in_special_function);
       return nullptr;
     }
   }
@@ -134,7 +134,7 @@ double next_argument_value(Session& s, const uint8_t*& code, const OperandList& 
   if (s.failed()) return 0.0;
   while (*code != op_end && *code != op_item_separator) ++code;
   if (*code == op_end) {
-    raise_error(s, 47);
+    raise_error(s, ErrorCode::root_syntax);
     return 0.0;
   }
   ++code;

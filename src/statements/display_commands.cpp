@@ -46,7 +46,7 @@ std::string next_print_item(Session& s, std::string_view text, size_t& i) {
     if (c == ';' || (c == ',' && depth == 0)) break;
     if (is_opening_bracket(c)) ++depth;
     if (is_closing_bracket(c) && --depth < 0) {
-      raise_error(s, 48);
+      raise_error(s, ErrorCode::unbalanced_brackets);
       break;
     }
     item.push_back(c);
@@ -61,7 +61,7 @@ void print_item(Session& s, const std::string& item) {
   StatementPtr statement = compile_statement(s, item);
   if (s.failed() || statement == nullptr) return;
   if (statement->target != nullptr) {
-    raise_error(s, 4);
+    raise_error(s, ErrorCode::assignment_in_print);
     return;
   }
   size_t cursor = 0;

@@ -29,7 +29,7 @@ constexpr const char* too_large = "is too large";
 // restore after an error, leaves the error already set.
 void storage_error(Session& s, const ArrayRecord& record, const char* what) {
   if (s.failed()) return;
-  raise_error(s, 20, "%s %s", record.detail_name().c_str(), what);
+  raise_error(s, ErrorCode::overflow_file_fault, "%s %s", record.detail_name().c_str(), what);
 }
 
 // Positions past the elements are refused rather than read or written, so

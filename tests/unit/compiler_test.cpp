@@ -18,6 +18,7 @@
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
 #include "compiler/scanner.h"
+#include "error_code_output.h"
 #include "session.h"
 
 namespace gridwork {
@@ -68,7 +69,7 @@ void expect_compiles(const CompileCase& c) {
   SCOPED_TRACE(c.text);
   World w;
   StatementPtr statement = compile_statement(w.s, c.text);
-  ASSERT_EQ(w.s.error.code, 0) << w.s.error.detail;
+  ASSERT_EQ(w.s.error.code, ErrorCode::none) << w.s.error.detail;
   ASSERT_NE(statement, nullptr);
   std::vector<int> codes(statement->codes.begin(), statement->codes.end());
   std::vector<int> expected = c.codes;
@@ -167,7 +168,7 @@ TEST(CompilerTest, StatementsThatCompileToNothing) {
     SCOPED_TRACE(c.text);
     World w;
     EXPECT_EQ(compile_statement(w.s, c.text), nullptr);
-    EXPECT_EQ(w.s.error.code, 0);
+    EXPECT_EQ(w.s.error.code, ErrorCode::none);
     if (c.made == nullptr) continue;
     ArrayRecord* made = w.array(c.made);
     ASSERT_NE(made, nullptr);
@@ -177,51 +178,54 @@ TEST(CompilerTest, StatementsThatCompileToNothing) {
 
 struct ErrorCase {
   const char* text;
-  int code;
+  ErrorCode code;
   const char* detail;
 };
 
 TEST(CompilerTest, CompileTimeErrors) {
+  using enum ErrorCode;
   const ErrorCase cases[] = {
-      {"2 * * 3", 1, ""},
-      {"(2 + )", 1, ""},
-      {"()", 1, ""},
-      {"2 , , 3", 1, ""},
-      {"_pi = 3", 6, ""},
-      {"5 = x", 6, ""},
-      {"create array: 9x[3]", 8, "with first character [9]"},
-      {"create array: [3]", 8, "without a name"},
-      {"create array: _pi[2]", 8, "[_pi]; it is a reserved constant name"},
-      {"create array: _Tolerance[2]", 8, "[_Tolerance]; it is a reserved variable name"},
-      {"redimension array: _TOLERANCE[2]", 8, "[_TOLERANCE]; it is a reserved variable name"},
-      {"create array: x[3]", 8, " because [x] already exists"},
-      {"a = 1 = 2", 17, "assignment"},
-      {"a[1, 2] = 5", 17, "assignment"},
-      {"1.5e", 18, ""},
-      {"3e+", 18, ""},
-      {"x = 1 = 2", 19, ""},
-      {"mod(a)", 21, ""},
-      {"sin(a, b)", 21, ""},
-      {"1 +", 27, "[+]"},
-      {"(1 + 2) *  \n", 27, "[*]"},
-      {"(", 27, "[(]"},
-      {"(a,)", 31, ""},
-      {"f(,1)", 32, ""},
-      {"(,", 32, ""},
-      {"= 3", 33, ""},
-      {"derivative_1(x, x^2) + 1", 42, ""},
-      {"1 + derivative_1(x, x^2)", 42, ""},
-      {"derivative_1(derivative_2(x, x), x)", 42, ""},
-      {"derivative_1(x + 1, x^2)", 44, ""},
-      {"derivative_2(a[1], x)", 44, ""},
-      {"derivative(x, x + 1, x^2)", 45, ""},
-      {"integ_a_simpson(2 * x, x, 0, 1)", 46, ""},
-      {"root_secant((x), x^2, 0, 1)", 47, ""},
-      {"a[1", 48, ""},
-      {"a)", 48, ""},
-      {"(a = 1)", 48, ""},
-      {"my#var + 1", 49, "[my#var]"},
-      {"a:b", 49, "[a:b]"},
+      {"2 * * 3", adjacent_operators, ""},
+      {"(2 + )", adjacent_operators, ""},
+      {"()", adjacent_operators, ""},
+      {"2 , , 3", adjacent_operators, ""},
+      {"_pi = 3", constant_as_variable, ""},
+      {"5 = x", constant_as_variable, ""},
+      {"create array: 9x[3]", cannot_create_array, "with first character [9]"},
+      {"create array: [3]", cannot_create_array, "without a name"},
+      {"create array: _pi[2]", cannot_create_array, "[_pi]; it is a reserved constant name"},
+      {"create array: _Tolerance[2]", cannot_create_array,
+       "[_Tolerance]; it is a reserved variable name"},
+      {"redimension array: _TOLERANCE[2]", cannot_create_array,
+       "[_TOLERANCE]; it is a reserved variable name"},
+      {"create array: x[3]", cannot_create_array, " because [x] already exists"},
+      {"a = 1 = 2", not_enough_data, "assignment"},
+      {"a[1, 2] = 5", not_enough_data, "assignment"},
+      {"1.5e", malformed_equation, ""},
+      {"3e+", malformed_equation, ""},
+      {"x = 1 = 2", too_many_equal_signs, ""},
+      {"mod(a)", invalid_function_usage, ""},
+      {"sin(a, b)", invalid_function_usage, ""},
+      {"1 +", invalid_last_character, "[+]"},
+      {"(1 + 2) *  \n", invalid_last_character, "[*]"},
+      {"(", invalid_last_character, "[(]"},
+      {"(a,)", misplaced_closing, ""},
+      {"f(,1)", misplaced_opening, ""},
+      {"(,", misplaced_opening, ""},
+      {"= 3", no_variable_before_equals, ""},
+      {"derivative_1(x, x^2) + 1", special_function_misplaced, ""},
+      {"1 + derivative_1(x, x^2)", special_function_misplaced, ""},
+      {"derivative_1(derivative_2(x, x), x)", special_function_misplaced, ""},
+      {"derivative_1(x + 1, x^2)", derivative_syntax, ""},
+      {"derivative_2(a[1], x)", derivative_syntax, ""},
+      {"derivative(x, x + 1, x^2)", fundamental_derivative_syntax, ""},
+      {"integ_a_simpson(2 * x, x, 0, 1)", integral_syntax, ""},
+      {"root_secant((x), x^2, 0, 1)", root_syntax, ""},
+      {"a[1", unbalanced_brackets, ""},
+      {"a)", unbalanced_brackets, ""},
+      {"(a = 1)", unbalanced_brackets, ""},
+      {"my#var + 1", illegal_variable_name, "[my#var]"},
+      {"a:b", illegal_variable_name, "[a:b]"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -235,20 +239,22 @@ TEST(CompilerTest, CompileTimeErrors) {
 TEST(CompilerTest, CompileClearsAnEarlierError) {
   World w;
   ASSERT_EQ(compile_statement(w.s, "1 +"), nullptr);
-  ASSERT_EQ(w.s.error.code, 27);
+  ASSERT_EQ(w.s.error.code, ErrorCode::invalid_last_character);
   EXPECT_NE(compile_statement(w.s, "1 + 2"), nullptr);
-  EXPECT_EQ(w.s.error.code, 0);
+  EXPECT_EQ(w.s.error.code, ErrorCode::none);
   EXPECT_EQ(w.s.error.detail, "");
 }
 
 // The separator count takes the target's element count on its low 16 bits:
 // 65,537 elements count as one, so a second '=' finds nothing pending.
 TEST(CompilerTest, PendingSeparatorsUseTheLowSixteenBitsOfTheElementCount) {
+  using enum ErrorCode;
   struct Case {
     uint32_t element_count;
-    int code;
+    ErrorCode code;
   };
-  for (Case c : {Case{65537, 19}, Case{65536, 17}, Case{3, 17}, Case{1, 19}}) {
+  for (Case c : {Case{65537, too_many_equal_signs}, Case{65536, not_enough_data},
+                 Case{3, not_enough_data}, Case{1, too_many_equal_signs}}) {
     SCOPED_TRACE(c.element_count);
     World w;
     ArrayRecord* x = w.array("x");
@@ -278,7 +284,7 @@ TEST(CompilerTest, WhatAFailedCompileLeavesBehind) {
     SCOPED_TRACE(c.text);
     World w;
     EXPECT_EQ(compile_statement(w.s, c.text), nullptr);
-    EXPECT_NE(w.s.error.code, 0);
+    EXPECT_NE(w.s.error.code, ErrorCode::none);
     for (const char* name : c.present) EXPECT_TRUE(w.has(name)) << name;
     for (const char* name : c.absent) EXPECT_FALSE(w.has(name)) << name;
   }
@@ -345,31 +351,31 @@ TEST(LexiconTest, ExtractName) {
   struct Case {
     const char* text;
     const char* name;
-    int code;
+    ErrorCode code = ErrorCode::none;
   };
   const Case cases[] = {
-      {"alpha+1", "alpha", 0},
-      {"  my var  ,x", "my var", 0},
-      {"a'$._9 = 1", "a'$._9", 0},
-      {"tab\tinside(", "tab\tinside", 0},
-      {"v\"w", "v", 0},
-      {"v\nw", "v", 0},
-      {"v;w", "v", 0},
-      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstu", 0},
+      {"alpha+1", "alpha"},
+      {"  my var  ,x", "my var"},
+      {"a'$._9 = 1", "a'$._9"},
+      {"tab\tinside(", "tab\tinside"},
+      {"v\"w", "v"},
+      {"v\nw", "v"},
+      {"v;w", "v"},
+      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstu"},
       // Leading white space does not count towards the 21 characters.
-      {" abcdefghijklmnopqrstu", "abcdefghijklmnopqrstu", 0},
-      {"abcdefghij            klmn", "abcdefghij", 0},  // cut within the blanks
-      {"", "", 0},
-      {"a#b", "a#b", 49},
-      {"\x80z", "\x80z", 49},
-      {"a\vb", "a\vb", 49},
+      {" abcdefghijklmnopqrstu", "abcdefghijklmnopqrstu"},
+      {"abcdefghij            klmn", "abcdefghij"},  // cut within the blanks
+      {"", ""},
+      {"a#b", "a#b", ErrorCode::illegal_variable_name},
+      {"\x80z", "\x80z", ErrorCode::illegal_variable_name},
+      {"a\vb", "a\vb", ErrorCode::illegal_variable_name},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     World w;
     EXPECT_EQ(extract_name(w.s, c.text), c.name);
     EXPECT_EQ(w.s.error.code, c.code);
-    if (c.code != 0) {
+    if (c.code != ErrorCode::none) {
       EXPECT_EQ(w.s.error.detail, std::string("[") + c.name + "]");
     }
   }
@@ -435,31 +441,31 @@ TEST(ScannerTest, NumberExtents) {
     const char* text;
     double value;
     size_t last;  // the position left on the token's last character
-    int code;
+    ErrorCode code = ErrorCode::none;
   };
   const Case cases[] = {
-      {"1.2.3", 1.2, 4, 0},
-      {".5", 0.5, 1, 0},
-      {"1e5", 1e5, 2, 0},
-      {"1E5", 1e5, 2, 0},
-      {"2.5e-3", 2.5e-3, 5, 0},
-      {"7e+2)", 700, 3, 0},
-      {"0x1A", 0, 0, 0},
-      {"12+3", 12, 1, 0},
-      {".", 0, 0, 0},
-      {"1..2", 1, 3, 0},
-      {"3.", 3, 1, 0},
-      {"1.2.3e4", 1.2, 6, 0},
-      {"1e400", DBL_MAX, 4, 0},
-      {"1e-400", 0, 5, 0},
-      {"4e-320", 4e-320, 5, 0},
+      {"1.2.3", 1.2, 4},
+      {".5", 0.5, 1},
+      {"1e5", 1e5, 2},
+      {"1E5", 1e5, 2},
+      {"2.5e-3", 2.5e-3, 5},
+      {"7e+2)", 700, 3},
+      {"0x1A", 0, 0},
+      {"12+3", 12, 1},
+      {".", 0, 0},
+      {"1..2", 1, 3},
+      {"3.", 3, 1},
+      {"1.2.3e4", 1.2, 6},
+      {"1e400", DBL_MAX, 4},
+      {"1e-400", 0, 5},
+      {"4e-320", 4e-320, 5},
       // Without an exponent: the nearest double, ties to even.
-      {"9007199254740993", 9007199254740992.0, 15, 0},
-      {"1234567890123456789012345.678", 1234567890123456789012345.678, 28, 0},
-      {"0.000000000000000000000000000001", 0.000000000000000000000000000001, 31, 0},
-      {"1.5e", 0, 0, 18},
-      {"3e+", 0, 0, 18},
-      {"3e-x", 0, 0, 18},
+      {"9007199254740993", 9007199254740992.0, 15},
+      {"1234567890123456789012345.678", 1234567890123456789012345.678, 28},
+      {"0.000000000000000000000000000001", 0.000000000000000000000000000001, 31},
+      {"1.5e", 0, 0, ErrorCode::malformed_equation},
+      {"3e+", 0, 0, ErrorCode::malformed_equation},
+      {"3e-x", 0, 0, ErrorCode::malformed_equation},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -467,7 +473,7 @@ TEST(ScannerTest, NumberExtents) {
     size_t position = 0;
     double value = scan_number(w.s, c.text, position);
     EXPECT_EQ(w.s.error.code, c.code);
-    if (c.code != 0) continue;
+    if (c.code != ErrorCode::none) continue;
     EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(c.value));
     EXPECT_EQ(position, c.last);
   }
@@ -483,7 +489,7 @@ TEST(ScannerTest, HugeLiteralDoesNotTrap) {
   double value = scan_number(w.s, "1e999", position);
   fedisableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
   EXPECT_EQ(value, DBL_MAX);
-  EXPECT_EQ(w.s.error.code, 0);
+  EXPECT_EQ(w.s.error.code, ErrorCode::none);
 }
 
 TEST(ScannerTest, NameExtents) {
