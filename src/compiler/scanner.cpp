@@ -10,6 +10,7 @@
 
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
+#include "compiler/special_forms.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/fp_traps.h"

@@ -3,7 +3,6 @@
 // code string. The codes stay in source order; precedence is settled when
 // they run.
 #include <algorithm>
-#include <array>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
 #include "compiler/scanner.h"
+#include "compiler/special_forms.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "session.h"
@@ -78,38 +78,19 @@ void check_adjacency(Session& s, const CompileState& state) {
   if (operator_after_operator || a == op_close) raise_error(s, ErrorCode::adjacent_operators);
 }
 
-struct SpecialSyntax {
-  std::array<uint8_t, 5> pattern;  // the codes that must follow the function code
-  size_t length;                   // how many of them
-  ErrorCode error_code;            // raised when they do not
-};
-
-// The first argument of every special function, and the second of
-// derivative, must be a single name, constant or number.
-SpecialSyntax special_syntax(uint8_t code) {
-  constexpr std::array<uint8_t, 5> one_argument{op_open, op_operand, op_item_separator};
-  constexpr std::array<uint8_t, 5> two_arguments{op_open, op_operand, op_item_separator, op_operand,
-                                                 op_item_separator};
-  switch (code) {
-    case fn_derivative_1:
-    case fn_derivative_2: return {one_argument, 3, ErrorCode::derivative_syntax};
-    case fn_derivative: return {two_arguments, 5, ErrorCode::fundamental_derivative_syntax};
-    case fn_integ_a_simpson: return {one_argument, 3, ErrorCode::integral_syntax};
-    default: return {one_argument, 3, ErrorCode::root_syntax};
-  }
-}
-
+// The leading arguments of a special function call must each be a single
+// name, constant or number. The scan goes on after the codes it checked.
 void check_special_syntax(Session& s, const std::vector<uint8_t>& codes) {
   for (size_t i = 0; i < codes.size(); ++i) {
-    if (!is_special_function(codes[i])) continue;
-    SpecialSyntax syntax = special_syntax(codes[i]);
-    for (size_t k = 0; k < syntax.length; ++k) {
-      if (i + 1 + k >= codes.size() || codes[i + 1 + k] != syntax.pattern[k]) {
-        raise_error(s, syntax.error_code);
+    const SpecialForm* form = find_special_form(codes[i]);
+    if (form == nullptr) continue;
+    for (size_t k = 0; k < form->leading_codes(); ++k) {
+      if (i + 1 + k >= codes.size() || codes[i + 1 + k] != form->leading_code(k)) {
+        raise_error(s, form->syntax_error);
         return;
       }
     }
-    i += syntax.length;
+    i += form->leading_codes();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "eval/run_piece.h"
 
 #include "compiler/opcodes.h"
+#include "compiler/special_forms.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
 
