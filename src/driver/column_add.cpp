@@ -5,12 +5,10 @@
 
 #include "compiler/compiled_statement.h"
 #include "compiler/opcodes.h"
-#include "compiler/special_forms.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "driver/line_reader.h"
-#include "eval/evaluator.h"
-#include "eval/special_functions.h"
+#include "eval/run_piece.h"
 #include "eval/work_matrices.h"
 #include "output/element_format.h"
 #include "session.h"
@@ -90,11 +88,7 @@ bool is_end_line(std::string text) {
 void add_value(Session& s, const std::string& text, double& sum) {
   StatementPtr statement = compile_statement(s, text);
   if (s.failed() || statement == nullptr) return;
-  size_t cursor = 0;
-  ArrayRecord* result =
-      is_special_function(static_cast<uint8_t>(statement->special_code))
-          ? run_special_statement(s, statement->code(), statement->operands, cursor)
-          : evaluate(s, statement->code(), statement->operands, cursor);
+  ArrayRecord* result = run_statement_codes(s, *statement);
   if (!s.failed() && result->element_count > 1) {
     raise_error(s, ErrorCode::too_much_data, "%s", single_value_detail);
   }

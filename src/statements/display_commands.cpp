@@ -8,12 +8,9 @@
 
 #include "compiler/compiled_statement.h"
 #include "compiler/lexicon.h"
-#include "compiler/opcodes.h"
-#include "compiler/special_forms.h"
 #include "core/error.h"
 #include "core/text.h"
-#include "eval/evaluator.h"
-#include "eval/special_functions.h"
+#include "eval/run_piece.h"
 #include "eval/work_matrices.h"
 #include "output/element_format.h"
 #include "session.h"
@@ -66,10 +63,7 @@ void print_item(Session& s, const std::string& item) {
     return;
   }
   size_t cursor = 0;
-  ArrayRecord* result =
-      is_special_function(static_cast<uint8_t>(statement->special_code))
-          ? run_special_statement(s, statement->code(), statement->operands, cursor)
-          : evaluate(s, statement->code(), statement->operands, cursor);
+  ArrayRecord* result = run_piece(s, statement->code(), statement->operands, cursor);
   if (!s.failed()) {
     if (result->element_count == 1) {
       double value = read_first_element(s, *result);
