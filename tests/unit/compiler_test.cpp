@@ -18,6 +18,7 @@
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
 #include "compiler/scanner.h"
+#include "disassembler.h"
 #include "error_code_output.h"
 #include "session.h"
 
@@ -59,10 +60,10 @@ std::vector<std::string> describe(const OperandList& operands) {
 
 struct CompileCase {
   const char* text;
-  std::vector<int> codes;  // without the final NUL; 0 splits an element assignment
+  const char* codes;       // disassembled, without the final end
   std::vector<std::string> operands;
   const char* target;      // nullptr: none
-  int special_code;
+  uint16_t special_code;
 };
 
 void expect_compiles(const CompileCase& c) {
@@ -71,10 +72,7 @@ void expect_compiles(const CompileCase& c) {
   StatementPtr statement = compile_statement(w.s, c.text);
   ASSERT_EQ(w.s.error.code, ErrorCode::none) << w.s.error.detail;
   ASSERT_NE(statement, nullptr);
-  std::vector<int> codes(statement->codes.begin(), statement->codes.end());
-  std::vector<int> expected = c.codes;
-  expected.push_back(op_end);
-  EXPECT_EQ(codes, expected);
+  EXPECT_EQ(disassemble(statement->codes), std::string(c.codes) + " end");
   EXPECT_EQ(describe(statement->operands), c.operands);
   if (c.target == nullptr) {
     EXPECT_EQ(statement->target, nullptr);
@@ -98,13 +96,18 @@ void expect_compiles(const CompileCase& c) {
 
 TEST(CompilerTest, WorkedExamples) {
   const CompileCase cases[] = {
-      {"a + b * 2", {42, 2, 42, 50, 42}, {"a", "b", "#2"}, nullptr, 0},
-      {"m = 1, 2, 3, 4", {8, 42, 35, 42, 35, 42, 35, 42}, {"m", "#1", "#2", "#3", "#4"}, "m", 0},
-      {"m[2, 1] = x + 1", {7, 53, 42, 12, 42, 11, 0, 42, 2, 42}, {"m", "#2", "#1", "x", "#1"}, "m", 0},
-      {"create array: c[2, 3]", {17, 53, 42, 12, 42, 11}, {"c", "#2", "#3"}, nullptr, 0},
-      {"sin(a[1])", {62, 53, 55, 53, 42, 11, 11}, {"a", "#1"}, nullptr, 0},
-      {"derivative_1(x, x^2)", {31, 53, 42, 35, 42, 54, 42}, {"x", "x", "#2"}, nullptr, 31},
-      {"a = -b", {8, 64, 42}, {"a", "b"}, "a", 0},
+      {"a + b * 2", "operand add operand multiply operand", {"a", "b", "#2"}, nullptr, 0},
+      {"m = 1, 2, 3, 4",
+       "assign operand item_separator operand item_separator operand item_separator operand",
+       {"m", "#1", "#2", "#3", "#4"}, "m", 0},
+      {"m[2, 1] = x + 1", "element_assign open operand comma operand close end operand add operand",
+       {"m", "#2", "#1", "x", "#1"}, "m", 0},
+      {"create array: c[2, 3]", "create open operand comma operand close", {"c", "#2", "#3"},
+       nullptr, 0},
+      {"sin(a[1])", "sin open subscript open operand close close", {"a", "#1"}, nullptr, 0},
+      {"derivative_1(x, x^2)", "derivative_1 open operand item_separator operand power operand",
+       {"x", "x", "#2"}, nullptr, fn_derivative_1},
+      {"a = -b", "assign subtract operand", {"a", "b"}, "a", 0},
   };
   for (const CompileCase& c : cases) expect_compiles(c);
 }
@@ -112,41 +115,50 @@ TEST(CompilerTest, WorkedExamples) {
 TEST(CompilerTest, StatementForms) {
   const CompileCase cases[] = {
       // The scanner puts in no operator between two operands.
-      {"2x", {42, 42}, {"#2", "x"}, nullptr, 0},
-      {"0x1A", {42, 42}, {"#0", "x1A"}, nullptr, 0},
-      {"a[1}", {55, 53, 42, 11}, {"a", "#1"}, nullptr, 0},
-      {"2 * -3", {42, 50, 64, 42}, {"#2", "#3"}, nullptr, 0},
-      {"-(2)", {64, 53, 42, 11}, {"#2"}, nullptr, 0},
-      {"8 \" 2", {42, 34, 42}, {"#8", "#2"}, nullptr, 0},
-      {"_PI", {42}, {"#3.1415926535897931"}, nullptr, 0},
-      {"sin", {42}, {"sin"}, nullptr, 0},
-      {"sin (x)", {62, 53, 42, 11}, {"x"}, nullptr, 0},
-      {"arctan4(x, 1)", {6, 53, 42, 12, 42, 11}, {"x", "#1"}, nullptr, 0},
-      {"ARCTAN_4(x, 1)", {6, 53, 42, 12, 42, 11}, {"x", "#1"}, nullptr, 0},
-      {"_Tolerance + 1", {42, 2, 42}, {"_tolerance", "#1"}, nullptr, 0},
-      {"_tolerance[1] = 1e-8", {7, 53, 42, 11, 0, 42}, {"_tolerance", "#1", "#1e-08"}, "_tolerance", 0},
+      {"2x", "operand operand", {"#2", "x"}, nullptr, 0},
+      {"0x1A", "operand operand", {"#0", "x1A"}, nullptr, 0},
+      {"a[1}", "subscript open operand close", {"a", "#1"}, nullptr, 0},
+      {"2 * -3", "operand multiply subtract operand", {"#2", "#3"}, nullptr, 0},
+      {"-(2)", "subtract open operand close", {"#2"}, nullptr, 0},
+      {"8 \" 2", "operand divide operand", {"#8", "#2"}, nullptr, 0},
+      {"_PI", "operand", {"#3.1415926535897931"}, nullptr, 0},
+      {"sin", "operand", {"sin"}, nullptr, 0},
+      {"sin (x)", "sin open operand close", {"x"}, nullptr, 0},
+      {"arctan4(x, 1)", "arctan4 open operand comma operand close", {"x", "#1"}, nullptr, 0},
+      {"ARCTAN_4(x, 1)", "arctan4 open operand comma operand close", {"x", "#1"}, nullptr, 0},
+      {"_Tolerance + 1", "operand add operand", {"_tolerance", "#1"}, nullptr, 0},
+      {"_tolerance[1] = 1e-8", "element_assign open operand close end operand",
+       {"_tolerance", "#1", "#1e-08"}, "_tolerance", 0},
       // The codes before the = go, but b stays among the operands.
-      {"a + b = 5", {8, 42}, {"a", "b", "#5"}, "a", 0},
-      {"a = 1, 2", {8, 42, 35, 42}, {"a", "#1", "#2"}, "a", 0},
+      {"a + b = 5", "assign operand", {"a", "b", "#5"}, "a", 0},
+      {"a = 1, 2", "assign operand item_separator operand", {"a", "#1", "#2"}, "a", 0},
       {"a = derivative_1(x, x^2), derivative_2(x, x^2)",
-       {8, 31, 53, 42, 35, 42, 54, 42, 35, 32, 53, 42, 35, 42, 54, 42},
-       {"a", "x", "x", "#2", "x", "x", "#2"}, "a", 32},
-      {"m[1, 2] = derivative_1(x, x^2)", {7, 53, 42, 12, 42, 11, 0, 31, 53, 42, 35, 42, 54, 42},
-       {"m", "#1", "#2", "x", "x", "#2"}, "m", 31},
-      {"derivative(x, 2, x^2)", {33, 53, 42, 35, 42, 35, 42, 54, 42}, {"x", "#2", "x", "#2"}, nullptr, 33},
-      {"root_newton(x, x^2 - 2, 0, 2)", {59, 53, 42, 35, 42, 54, 42, 64, 42, 35, 42, 35, 42},
-       {"x", "x", "#2", "#2", "#0", "#2"}, nullptr, 59},
+       "assign derivative_1 open operand item_separator operand power operand item_separator "
+       "derivative_2 open operand item_separator operand power operand",
+       {"a", "x", "x", "#2", "x", "x", "#2"}, "a", fn_derivative_2},
+      {"m[1, 2] = derivative_1(x, x^2)",
+       "element_assign open operand comma operand close end "
+       "derivative_1 open operand item_separator operand power operand",
+       {"m", "#1", "#2", "x", "x", "#2"}, "m", fn_derivative_1},
+      {"derivative(x, 2, x^2)",
+       "derivative open operand item_separator operand item_separator operand power operand",
+       {"x", "#2", "x", "#2"}, nullptr, fn_derivative},
+      {"root_newton(x, x^2 - 2, 0, 2)",
+       "root_newton open operand item_separator operand power operand subtract operand "
+       "item_separator operand item_separator operand",
+       {"x", "x", "#2", "#2", "#0", "#2"}, nullptr, fn_root_newton},
       // The commas of a dimension list are not counted; a subscript's are.
-      {"create array: c[m[1, 2], 3]", {17, 53, 55, 53, 42, 12, 42, 11, 12, 42, 11},
+      {"create array: c[m[1, 2], 3]",
+       "create open subscript open operand comma operand close comma operand close",
        {"c", "m", "#1", "#2", "#3"}, nullptr, 0},
-      {"DIMENSION_ARRAY: c[2]", {17, 53, 42, 11}, {"c", "#2"}, nullptr, 0},
-      {"redimension array: m[3]", {21, 53, 42, 11}, {"m", "#3"}, nullptr, 0},
-      {"redimension array: y[4]", {17, 53, 42, 11}, {"y", "#4"}, nullptr, 0},
+      {"DIMENSION_ARRAY: c[2]", "create open operand close", {"c", "#2"}, nullptr, 0},
+      {"redimension array: m[3]", "redimension open operand close", {"m", "#3"}, nullptr, 0},
+      {"redimension array: y[4]", "create open operand close", {"y", "#4"}, nullptr, 0},
       // After a prefix the name is the array's, whatever function it spells.
-      {"create array: sin[3]", {17, 53, 42, 11}, {"sin", "#3"}, nullptr, 0},
+      {"create array: sin[3]", "create open operand close", {"sin", "#3"}, nullptr, 0},
       // Nothing after the statement's ';' is read.
-      {"b + 1; zz", {42, 2, 42}, {"b", "#1"}, nullptr, 0},
-      {"b\n+\n1", {42, 2, 42}, {"b", "#1"}, nullptr, 0},
+      {"b + 1; zz", "operand add operand", {"b", "#1"}, nullptr, 0},
+      {"b\n+\n1", "operand add operand", {"b", "#1"}, nullptr, 0},
   };
   for (const CompileCase& c : cases) expect_compiles(c);
 }
@@ -312,15 +324,14 @@ TEST(CompilerTest, AReleasedStatementLeavesNothingInTheNext) {
   World w;
   StatementPtr first = compile_statement(w.s, "m = derivative_1(x, x^2), 1.5, _pi, a[2] + 7");
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->special_code, 31);
+  EXPECT_EQ(first->special_code, fn_derivative_1);
   release_statement(w.s, first);
   EXPECT_EQ(first, nullptr);
   EXPECT_EQ(w.s.spare_records.size(), 5u);
 
   StatementPtr second = compile_statement(w.s, "b * 2");
   ASSERT_NE(second, nullptr);
-  std::vector<int> codes(second->codes.begin(), second->codes.end());
-  EXPECT_EQ(codes, (std::vector<int>{42, 50, 42, 0}));
+  EXPECT_EQ(disassemble(second->codes), "operand multiply operand end");
   EXPECT_EQ(describe(second->operands), (std::vector<std::string>{"b", "#2"}));
   EXPECT_EQ(second->target, nullptr);
   EXPECT_EQ(second->special_code, 0);
