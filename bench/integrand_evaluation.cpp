@@ -32,11 +32,11 @@ void integrand_evaluation(benchmark::State& state) {
   for (auto _ : state) {
     size_t cursor = 0;
     run_special_statement(s, statement->code(), statement->operands, cursor);
-    if (s.error.code != 26) {
+    if (s.error.code != ErrorCode::iteration_limit) {
       state.SkipWithError("the integration did not run its passes");
       break;
     }
-    s.error.code = 0;
+    s.error.code = ErrorCode::none;
     release_work_matrices(s);
   }
   state.counters["evaluations/s"] =

@@ -47,7 +47,7 @@ struct Session {
   StatementPtr spare_statement;         // the last released statement, whose buffers the next compile reuses
   std::vector<uint8_t> data_item;       // the codes of the data item being assigned, ended by a NUL
 
-  bool failed() const { return error.code != 0; }
+  bool failed() const { return error.code != ErrorCode::none; }
 };
 
 }  // namespace gridwork

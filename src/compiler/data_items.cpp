@@ -1,6 +1,7 @@
 #include "compiler/data_items.h"
 
 #include "compiler/opcodes.h"
+#include "compiler/special_forms.h"
 
 namespace gridwork {
 
@@ -9,22 +10,8 @@ namespace {
 // Item separators a code brings with it: those between a special function's
 // arguments belong to the call, not to the list of items.
 int separators_inside(uint8_t code) {
-  switch (code) {
-    case fn_derivative_1:
-    case fn_derivative_2:
-      return 1;
-    case fn_derivative:
-      return 2;
-    case fn_integ_a_simpson:
-    case fn_root_inthalf:
-    case fn_root_linint:
-    case fn_root_muller:
-    case fn_root_newton:
-    case fn_root_secant:
-      return 3;
-    default:
-      return 0;
-  }
+  const SpecialForm* form = find_special_form(code);
+  return form == nullptr ? 0 : form->separators_inside();
 }
 
 }  // namespace

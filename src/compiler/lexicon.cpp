@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "compiler/opcodes.h"
+#include "compiler/special_forms.h"
 #include "core/error.h"
 #include "core/limits.h"
 #include "core/text.h"
@@ -38,6 +39,9 @@ constexpr ConstantEntry constant_table[] = {
     {"_sqrt_2", bits(0x3FF6A09E667F3BCD)},
 };
 
+// A special function takes the arguments of its form.
+constexpr uint8_t arguments_of(uint8_t special) { return find_special_form(special)->arguments; }
+
 // Sorted by name in byte order for the bisection. Two names share code 6.
 constexpr FunctionEntry function_table[] = {
     {"abs", fn_abs, 1},
@@ -50,26 +54,26 @@ constexpr FunctionEntry function_table[] = {
     {"cos", fn_cos, 1},
     {"cosec", fn_cosec, 1},
     {"cotan", fn_cotan, 1},
-    {"derivative", fn_derivative, 3},
-    {"derivative_1", fn_derivative_1, 2},
-    {"derivative_2", fn_derivative_2, 2},
+    {"derivative", fn_derivative, arguments_of(fn_derivative)},
+    {"derivative_1", fn_derivative_1, arguments_of(fn_derivative_1)},
+    {"derivative_2", fn_derivative_2, arguments_of(fn_derivative_2)},
     {"derive_list", fn_derive_list, 2},
     {"exp", fn_exp, 1},
     {"floor", fn_floor, 1},
     {"hypcos", fn_hypcos, 1},
     {"hypsin", fn_hypsin, 1},
     {"hyptan", fn_hyptan, 1},
-    {"integ_a_simpson", fn_integ_a_simpson, 4},
+    {"integ_a_simpson", fn_integ_a_simpson, arguments_of(fn_integ_a_simpson)},
     {"integ_list", fn_integ_list, 2},
     {"ln", fn_ln, 1},
     {"log", fn_log, 1},
     {"log_b", fn_log_b, 2},
     {"mod", fn_mod, 2},
-    {"root_inthalf", fn_root_inthalf, 4},
-    {"root_linint", fn_root_linint, 4},
-    {"root_muller", fn_root_muller, 4},
-    {"root_newton", fn_root_newton, 4},
-    {"root_secant", fn_root_secant, 4},
+    {"root_inthalf", fn_root_inthalf, arguments_of(fn_root_inthalf)},
+    {"root_linint", fn_root_linint, arguments_of(fn_root_linint)},
+    {"root_muller", fn_root_muller, arguments_of(fn_root_muller)},
+    {"root_newton", fn_root_newton, arguments_of(fn_root_newton)},
+    {"root_secant", fn_root_secant, arguments_of(fn_root_secant)},
     {"sec", fn_sec, 1},
     {"sin", fn_sin, 1},
     {"sqrt", fn_sqrt, 1},
@@ -141,7 +145,7 @@ std::string extract_name(Session& s, std::string_view text) {
   std::string name(text.substr(start, end - start));
   for (char c : name) {
     if (!allowed_in_name(c)) {
-      raise_error(s, 49, "[%s]", name.c_str());
+      raise_error(s, ErrorCode::illegal_variable_name, "[%s]", name.c_str());
       break;
     }
   }
@@ -150,21 +154,23 @@ std::string extract_name(Session& s, std::string_view text) {
 
 void check_new_array_name(Session& s, const std::string& name) {
   if (name.empty()) {
-    raise_error(s, 8, "without a name");
+    raise_error(s, ErrorCode::cannot_create_array, "without a name");
     return;
   }
   char first = name.front();
   if (!is_letter(first) && first != '_' && first != '\'' && first != '$') {
-    raise_error(s, 8, "with first character [%c]", first);
+    raise_error(s, ErrorCode::cannot_create_array, "with first character [%c]", first);
     return;
   }
   // As typed: _PI may name an array although it means pi in an expression.
   if (find_constant(name) != nullptr) {
-    raise_error(s, 8, "[%s]; it is a reserved constant name", name.c_str());
+    raise_error(s, ErrorCode::cannot_create_array, "[%s]; it is a reserved constant name",
+                name.c_str());
     return;
   }
   if (find_special_variable(s, name) != nullptr) {
-    raise_error(s, 8, "[%s]; it is a reserved variable name", name.c_str());
+    raise_error(s, ErrorCode::cannot_create_array, "[%s]; it is a reserved variable name",
+                name.c_str());
   }
 }
 

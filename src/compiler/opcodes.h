@@ -69,10 +69,4 @@ constexpr bool is_operator_code(uint8_t code) {
          code == op_open || code == op_power || code == op_subtract;
 }
 
-// The functions that must stand alone in a statement or data item.
-constexpr bool is_special_function(uint8_t code) {
-  return code == fn_derivative_1 || code == fn_derivative_2 || code == fn_derivative ||
-         code == fn_integ_a_simpson || (code >= fn_root_inthalf && code <= fn_root_secant);
-}
-
 }  // namespace gridwork

@@ -10,6 +10,7 @@
 
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
+#include "compiler/special_forms.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "platform/fp_traps.h"
@@ -85,17 +86,17 @@ double convert_decimal(std::string_view digits) {
 
 void translate_close(Session& s, CompileState& state) {
   if (state.last_code() == op_comma) {
-    raise_error(s, 31);
+    raise_error(s, ErrorCode::misplaced_closing);
     return;
   }
   --state.depth;
   state.codes.push_back(op_close);
-  if (state.depth < 0) raise_error(s, 48);
+  if (state.depth < 0) raise_error(s, ErrorCode::unbalanced_brackets);
 }
 
 void translate_comma(Session& s, CompileState& state) {
   if (state.last_code() == op_open) {
-    raise_error(s, 32);
+    raise_error(s, ErrorCode::misplaced_opening);
     return;
   }
   if (state.special_count != 0 && state.depth == 1) {
@@ -116,25 +117,25 @@ void translate_comma(Session& s, CompileState& state) {
 
 void translate_equals(Session& s, CompileState& state) {
   if (state.depth != 0) {
-    raise_error(s, 48);
+    raise_error(s, ErrorCode::unbalanced_brackets);
     return;
   }
   if (state.pending_separators != 0) {
-    raise_error(s, 17, "assignment");
+    raise_error(s, ErrorCode::not_enough_data, "assignment");
     return;
   }
   if (state.equals_count != 0) {
-    raise_error(s, 19);
+    raise_error(s, ErrorCode::too_many_equal_signs);
     return;
   }
   ++state.equals_count;
   if (state.operands.empty()) {
-    raise_error(s, 33);
+    raise_error(s, ErrorCode::no_variable_before_equals);
     return;
   }
   ArrayRecord* first = state.operands.front();
   if (!first->name) {
-    raise_error(s, 6);
+    raise_error(s, ErrorCode::constant_as_variable);
     return;
   }
   state.target = first;
@@ -156,7 +157,7 @@ void translate_function(Session& s, CompileState& state, const FunctionEntry& fu
                      (!state.codes.empty() && last != op_value_mark && last != op_comma &&
                       state.first_code() != op_assign);
     if (misplaced) {
-      raise_error(s, 42);
+      raise_error(s, ErrorCode::special_function_misplaced);
       return;
     }
     ++state.special_count;
@@ -212,7 +213,7 @@ double scan_number(Session& s, std::string_view text, size_t& position) {
     size_t exponent = end + 1;
     if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
     if (!char_at_is_digit(text, exponent)) {
-      raise_error(s, 18);
+      raise_error(s, ErrorCode::malformed_equation);
       return 0.0;
     }
     while (char_at_is_digit(text, exponent)) ++exponent;

@@ -3,7 +3,6 @@
 // code string. The codes stay in source order; precedence is settled when
 // they run.
 #include <algorithm>
-#include <array>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -13,6 +12,7 @@
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
 #include "compiler/scanner.h"
+#include "compiler/special_forms.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "session.h"
@@ -55,7 +55,7 @@ void compile_prefix(Session& s, CompileState& state, bool create) {
   if (s.failed()) return;
   bool exists = s.variables.find_array(name).found;
   if (create && exists) {
-    raise_error(s, 8, " because [%s] already exists", name.c_str());
+    raise_error(s, ErrorCode::cannot_create_array, " because [%s] already exists", name.c_str());
     return;
   }
   state.codes.push_back(exists ? op_redimension : op_create);
@@ -66,7 +66,7 @@ void compile_prefix(Session& s, CompileState& state, bool create) {
 void check_special_placement(Session& s, const CompileState& state, char c) {
   if (state.special_count == 0 || state.depth != 0 || state.first_code() == op_assign) return;
   if (is_special_function(state.last_code()) && is_opening_bracket(c)) return;
-  raise_error(s, 42);
+  raise_error(s, ErrorCode::special_function_misplaced);
 }
 
 // A minus sign or an opening bracket may follow an operator, an opening
@@ -76,41 +76,22 @@ void check_adjacency(Session& s, const CompileState& state) {
   uint8_t b = state.codes[state.codes.size() - 2];
   if (!is_operator_code(b)) return;
   bool operator_after_operator = is_operator_code(a) && a != op_subtract && a != op_open;
-  if (operator_after_operator || a == op_close) raise_error(s, 1);
+  if (operator_after_operator || a == op_close) raise_error(s, ErrorCode::adjacent_operators);
 }
 
-struct SpecialSyntax {
-  std::array<uint8_t, 5> pattern;  // the codes that must follow the function code
-  size_t length;                   // how many of them
-  int error_code;                  // raised when they do not
-};
-
-// The first argument of every special function, and the second of
-// derivative, must be a single name, constant or number.
-SpecialSyntax special_syntax(uint8_t code) {
-  constexpr std::array<uint8_t, 5> one_argument{op_open, op_operand, op_item_separator};
-  constexpr std::array<uint8_t, 5> two_arguments{op_open, op_operand, op_item_separator, op_operand,
-                                                 op_item_separator};
-  switch (code) {
-    case fn_derivative_1:
-    case fn_derivative_2: return {one_argument, 3, 44};
-    case fn_derivative: return {two_arguments, 5, 45};
-    case fn_integ_a_simpson: return {one_argument, 3, 46};
-    default: return {one_argument, 3, 47};
-  }
-}
-
+// The leading arguments of a special function call must each be a single
+// name, constant or number. The scan goes on after the codes it checked.
 void check_special_syntax(Session& s, const std::vector<uint8_t>& codes) {
   for (size_t i = 0; i < codes.size(); ++i) {
-    if (!is_special_function(codes[i])) continue;
-    SpecialSyntax syntax = special_syntax(codes[i]);
-    for (size_t k = 0; k < syntax.length; ++k) {
-      if (i + 1 + k >= codes.size() || codes[i + 1 + k] != syntax.pattern[k]) {
-        raise_error(s, syntax.error_code);
+    const SpecialForm* form = find_special_form(codes[i]);
+    if (form == nullptr) continue;
+    for (size_t k = 0; k < form->leading_codes(); ++k) {
+      if (i + 1 + k >= codes.size() || codes[i + 1 + k] != form->leading_code(k)) {
+        raise_error(s, form->syntax_error);
         return;
       }
     }
-    i += syntax.length;
+    i += form->leading_codes();
   }
 }
 
@@ -124,12 +105,12 @@ void check_whole_statement(Session& s, CompileState& state) {
   check_special_syntax(s, state.codes);
   if (s.failed()) return;
   if (is_operator_code(state.last_code())) {
-    raise_error(s, 27, "[%c]", last_visible_character(state.text));
+    raise_error(s, ErrorCode::invalid_last_character, "[%c]", last_visible_character(state.text));
     return;
   }
   if (state.pending_separators == 0) {
     if (state.depth != 0) {
-      raise_error(s, 48);
+      raise_error(s, ErrorCode::unbalanced_brackets);
     } else if (state.shapes_array() && state.codes.size() < 3) {
       // The statement only named its array: there is nothing to run.
       state.codes.clear();
@@ -137,7 +118,7 @@ void check_whole_statement(Session& s, CompileState& state) {
     return;
   }
   // The number of data items of an assignment is checked when it runs.
-  if (state.first_code() != op_assign) raise_error(s, 21);
+  if (state.first_code() != op_assign) raise_error(s, ErrorCode::invalid_function_usage);
 }
 
 // The array a failed create had just made goes again; arrays that other
@@ -153,7 +134,7 @@ void remove_failed_create(Session& s, const CompileState& state) {
 }  // namespace
 
 StatementPtr compile_statement(Session& s, std::string_view text) {
-  s.error.code = 0;
+  s.error.code = ErrorCode::none;
   s.error.detail.clear();
   CompileState state;
   // The buffers of the last released statement are moved in with their

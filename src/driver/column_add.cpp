@@ -8,8 +8,7 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "driver/line_reader.h"
-#include "eval/evaluator.h"
-#include "eval/special_functions.h"
+#include "eval/run_piece.h"
 #include "eval/work_matrices.h"
 #include "output/element_format.h"
 #include "session.h"
@@ -30,7 +29,7 @@ std::optional<std::string> find_target(Session& s, std::string_view argument) {
   std::string text(argument);
   cut_at_semicolon(text);
   if (text.find('=') != std::string::npos) {
-    raise_error(s, 3);
+    raise_error(s, ErrorCode::equals_in_column_add);
     return std::nullopt;
   }
   StatementPtr statement = compile_statement(s, text);
@@ -46,17 +45,17 @@ std::optional<std::string> find_target(Session& s, std::string_view argument) {
   }
   if (other_codes != 1 || !bare_operand) {
     trim(text);
-    raise_error(s, 8, "[%s]", text.c_str());
+    raise_error(s, ErrorCode::cannot_create_array, "[%s]", text.c_str());
     return std::nullopt;
   }
   // A number, a constant or a special variable cannot receive the sum.
   ArrayRecord& array = *statement->operands.front();
   if (!array.name || !s.variables.find_array(*array.name).found) {
-    raise_error(s, 6);
+    raise_error(s, ErrorCode::constant_as_variable);
     return std::nullopt;
   }
   if (array.element_count > 1) {
-    raise_error(s, 16, "%s", single_value_detail);
+    raise_error(s, ErrorCode::too_much_data, "%s", single_value_detail);
     return std::nullopt;
   }
   return array.name;
@@ -74,7 +73,7 @@ std::optional<std::string> next_value_line(Session& s) {
     s.driver.current_line = line->line_number;
     std::string text = line->text;
     cut_at_semicolon(text);
-    if (text.find('=') != std::string::npos) raise_error(s, 3);
+    if (text.find('=') != std::string::npos) raise_error(s, ErrorCode::equals_in_column_add);
     return text;
   }
 }
@@ -89,12 +88,10 @@ bool is_end_line(std::string text) {
 void add_value(Session& s, const std::string& text, double& sum) {
   StatementPtr statement = compile_statement(s, text);
   if (s.failed() || statement == nullptr) return;
-  size_t cursor = 0;
-  ArrayRecord* result =
-      is_special_function(static_cast<uint8_t>(statement->special_code))
-          ? run_special_statement(s, statement->code(), statement->operands, cursor)
-          : evaluate(s, statement->code(), statement->operands, cursor);
-  if (!s.failed() && result->element_count > 1) raise_error(s, 16, "%s", single_value_detail);
+  ArrayRecord* result = run_statement_codes(s, *statement);
+  if (!s.failed() && result->element_count > 1) {
+    raise_error(s, ErrorCode::too_much_data, "%s", single_value_detail);
+  }
   if (!s.failed()) {
     double value = read_first_element(s, *result);
     if (!s.failed()) sum += value;

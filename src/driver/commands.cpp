@@ -164,7 +164,7 @@ std::optional<std::string> take_argument(ArgumentRule rule, std::string_view lin
 // another command or open another file. The rest of the line goes with it.
 bool refuse_cut_line(Session& s) {
   if (!line_goes_on(s)) return false;
-  raise_error(s, 30);
+  raise_error(s, ErrorCode::line_too_long);
   skip_rest_of_line(s);
   return true;
 }

@@ -82,7 +82,7 @@ const LineRecord* read_line(Session& s) {
   } else {
     record.kind = content_line;
     if (lines.statement_buffer.size() + record.text.size() > max_line_characters) {
-      raise_error(s, 30);
+      raise_error(s, ErrorCode::line_too_long);
     } else {
       lines.statement_buffer += record.text;
     }

@@ -26,7 +26,7 @@ constexpr size_t screen_centre = 40;  // half of an 80-column screen
 
 void report_and_clear(Session& s, uint32_t line_number) {
   report_error(s, line_number);
-  s.error.code = 0;
+  s.error.code = ErrorCode::none;
 }
 
 // Reads up to the first content line of a unit; blank lines before it

@@ -88,13 +88,13 @@ bool transform_elements(OperationFiles& files, ElementFile& source, Transform tr
 bool same_shape(Session& s, const ArrayRecord& left, const ArrayRecord& right,
                 const char* detail) {
   if (left.dimension_count != right.dimension_count) {
-    raise_error(s, 11, "%s", detail);
+    raise_error(s, ErrorCode::different_dimension_counts, "%s", detail);
     return false;
   }
   // Size by size, in place: there are at most three.
   for (uint16_t d = 0; d < left.dimension_count; ++d) {
     if (left.dimension_sizes[d] != right.dimension_sizes[d]) {
-      raise_error(s, 13, "%s", detail);
+      raise_error(s, ErrorCode::different_dimension_sizes, "%s", detail);
       return false;
     }
   }
@@ -121,7 +121,7 @@ ArrayRecord* element_by_element(Session& s, ArrayRecord& left, ArrayRecord& righ
 // otherwise end the run through the division-by-zero trap.
 bool usable_divisor(Session& s, double d) {
   if (d == 0.0 || std::isnan(d)) {
-    raise_error(s, 5);
+    raise_error(s, ErrorCode::divide_by_zero);
     return false;
   }
   return true;
@@ -141,7 +141,7 @@ ArrayRecord* subtract_arrays(Session& s, ArrayRecord& left, ArrayRecord& right) 
 
 ArrayRecord* divide_array(Session& s, ArrayRecord& dividend, ArrayRecord& divisor) {
   if (divisor.element_count != 1) {
-    raise_error(s, 12);
+    raise_error(s, ErrorCode::multi_element_denominator);
     return nullptr;
   }
   ArrayRecord* result = make_work_matrix_like(s, dividend);
@@ -173,7 +173,7 @@ ArrayRecord* divide_array(Session& s, ArrayRecord& dividend, ArrayRecord& diviso
 
 ArrayRecord* raise_power(Session& s, ArrayRecord& base, ArrayRecord& exponent) {
   if (base.element_count > 1 || exponent.element_count > 1) {
-    raise_error(s, 39);
+    raise_error(s, ErrorCode::array_in_exponent);
     return nullptr;
   }
   ArrayRecord* result = make_work_matrix_like(s, base);

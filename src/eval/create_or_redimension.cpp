@@ -35,7 +35,7 @@ uint32_t size_from_value(double value) {
 
 ArrayRecord* create_or_redimension(Session& s, const std::string& name, uint16_t dimension_count) {
   if (dimension_count > max_dimensions) {
-    raise_error(s, 14);
+    raise_error(s, ErrorCode::too_many_dimensions);
     return nullptr;
   }
   std::vector<uint32_t> sizes(dimension_count);
@@ -43,7 +43,7 @@ ArrayRecord* create_or_redimension(Session& s, const std::string& name, uint16_t
     ArrayRecord* value = pop_operand(s);
     if (s.failed()) return nullptr;
     if (value->element_count != 1) {
-      raise_error(s, 24);
+      raise_error(s, ErrorCode::subscript_not_single_value);
       return nullptr;
     }
     double size = read_first_element(s, *value);

@@ -45,17 +45,17 @@ Arguments pop_arguments(Session& s, uint8_t code) {
   ArrayRecord* source = second;
   if (code == fn_arctan4) {
     if (first->element_count != 1 || second->element_count != 1) {
-      raise_error(s, 2);
+      raise_error(s, ErrorCode::multi_element_arctan4);
       return taken;
     }
   } else if (code == fn_log_b) {
     if (first->element_count > 1) {
-      raise_error(s, 28);
+      raise_error(s, ErrorCode::array_as_log_base);
       return taken;
     }
   } else {
     if (second->element_count > 1) {
-      raise_error(s, 34);
+      raise_error(s, ErrorCode::array_as_modulo_divisor);
       return taken;
     }
     value = second;
@@ -144,7 +144,7 @@ bool apply_formula(Session& s, uint8_t code, double v, ElementFile& in, ElementF
     case fn_sin: return transform(in, out, [&s](double x) { return checked_sin(s, x); });
     case fn_sqrt: return transform(in, out, [&s](double x) { return checked_sqrt(s, x); });
     case fn_tan: return transform(in, out, [&s](double x) { return checked_tan(s, x); });
-    default: raise_error(s, 18); return false;
+    default: raise_error(s, ErrorCode::malformed_equation); return false;
   }
 }
 

@@ -57,7 +57,7 @@ void apply_top_operator(Session& s) {
       case op_divide: result = divide_array(s, *left, *right); break;
       case op_power: result = raise_power(s, *left, *right); break;
       default:
-        raise_error(s, 18, " [op-code %u]", unsigned{code});
+        raise_error(s, ErrorCode::malformed_equation, " [op-code %u]", unsigned{code});
         return;
     }
   }
@@ -109,13 +109,13 @@ bool pop_element_position(Session& s, ArrayRecord& array, uint32_t& position) {
     ArrayRecord* value = pop_operand(s);
     if (s.failed()) return false;
     if (value->element_count != 1) {
-      raise_error(s, 24);
+      raise_error(s, ErrorCode::subscript_not_single_value);
       return false;
     }
     const double written = read_first_element(s, *value);
     if (s.failed()) return false;
     if (!subscript_within(written, array.dimension_sizes[d], subscripts[d])) {
-      raise_error(s, 10, "%s", array.detail_name().c_str());
+      raise_error(s, ErrorCode::dimension_outside_array, "%s", array.detail_name().c_str());
       return false;
     }
   }
@@ -220,7 +220,7 @@ void close_group(Session& s) {
 // statement.
 ArrayRecord* next_operand(Session& s, const OperandList& operands, size_t& cursor) {
   if (cursor >= operands.size()) {
-    raise_error(s, 18);
+    raise_error(s, ErrorCode::malformed_equation);
     return nullptr;
   }
   return operands[cursor++];
@@ -306,7 +306,7 @@ ArrayRecord* evaluate(Session& s, const uint8_t* code, const OperandList& operan
     raise_out_of_memory(s);
   }
   if (!s.failed() && (!s.evaluator.operands.empty() || !s.evaluator.operators.empty()))
-    raise_error(s, 18);
+    raise_error(s, ErrorCode::malformed_equation);
   if (!s.failed()) return result;
 
   release_work_matrices(s);

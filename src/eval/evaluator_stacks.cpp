@@ -14,7 +14,7 @@ void reset_evaluator(Session& s) {
 
 void push_operand(Session& s, ArrayRecord* array) {
   if (s.evaluator.operands.size() >= stack_limit) {
-    raise_error(s, 35);
+    raise_error(s, ErrorCode::operand_stack_overflow);
     return;
   }
   s.evaluator.operands.push_back(array);
@@ -22,7 +22,7 @@ void push_operand(Session& s, ArrayRecord* array) {
 
 ArrayRecord* pop_operand(Session& s) {
   if (s.evaluator.operands.empty()) {
-    raise_error(s, 36);
+    raise_error(s, ErrorCode::operand_stack_underflow);
     return nullptr;
   }
   ArrayRecord* top = s.evaluator.operands.back();
@@ -32,7 +32,7 @@ ArrayRecord* pop_operand(Session& s) {
 
 void push_operator(Session& s, uint8_t code) {
   if (s.evaluator.operators.size() >= stack_limit) {
-    raise_error(s, 37);
+    raise_error(s, ErrorCode::operator_stack_overflow);
     return;
   }
   s.evaluator.operators.push_back(code);
@@ -40,7 +40,7 @@ void push_operator(Session& s, uint8_t code) {
 
 uint8_t pop_operator(Session& s) {
   if (s.evaluator.operators.empty()) {
-    raise_error(s, 38);
+    raise_error(s, ErrorCode::operator_stack_underflow);
     return 0;
   }
   uint8_t top = s.evaluator.operators.back();
@@ -56,7 +56,7 @@ void push_pending(Session& s, ArrayRecord* array) { s.evaluator.pending.push_bac
 
 ArrayRecord* pop_pending(Session& s) {
   if (s.evaluator.pending.empty()) {
-    raise_error(s, 36);
+    raise_error(s, ErrorCode::operand_stack_underflow);
     return nullptr;
   }
   ArrayRecord* top = s.evaluator.pending.back();

@@ -128,7 +128,7 @@ ArrayRecord* multiply_arrays(Session& s, ArrayRecord& left, ArrayRecord& right) 
   // Refused even against a single value: a three-dimensional array can be
   // divided by a number but not multiplied by one.
   if (left.dimension_count > 2 || right.dimension_count > 2) {
-    raise_error(s, 15, "with more than 2 dimensions");
+    raise_error(s, ErrorCode::cannot_calculate_arrays, "with more than 2 dimensions");
     return nullptr;
   }
   if (left.element_count == 1 || right.element_count == 1) return scale_array(s, left, right);
@@ -139,7 +139,8 @@ ArrayRecord* matrix_product(Session& s, ArrayRecord& left, ArrayRecord& right) {
   const MatrixShape a = matrix_shape(left);
   const MatrixShape b = matrix_shape(right);
   if (a.columns != b.rows) {
-    raise_error(s, 15, "when operand 1 columns not = operand 2 rows");
+    raise_error(s, ErrorCode::cannot_calculate_arrays,
+                "when operand 1 columns not = operand 2 rows");
     return nullptr;
   }
   ArrayRecord* result =

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "compiler/opcodes.h"
+#include "compiler/special_forms.h"
 #include "core/error.h"
 #include "eval/evaluator.h"
 #include "eval/methods/derivatives.h"
@@ -26,18 +27,8 @@ namespace {
 // The pieces a call is made of; a code that is no special function has no
 // call of its own, and everything up to the end counts.
 int pieces_of(uint8_t code) {
-  switch (code) {
-    case fn_derivative_1:
-    case fn_derivative_2: return 2;
-    case fn_derivative: return 3;
-    case fn_integ_a_simpson:
-    case fn_root_inthalf:
-    case fn_root_linint:
-    case fn_root_muller:
-    case fn_root_newton:
-    case fn_root_secant: return 4;
-    default: return -1;
-  }
+  const SpecialForm* form = find_special_form(code);
+  return form == nullptr ? -1 : form->arguments;
 }
 
 bool takes_operand(uint8_t code) {
@@ -65,35 +56,38 @@ ArrayRecord* single_result(Session& s, double value) {
 
 ArrayRecord* dispatch(Session& s, const uint8_t* code, const OperandList& operands, size_t start) {
   const uint8_t function = code[0];
-  if (!is_special_function(function)) {
-    raise_error(s, 18);
+  const SpecialForm* form = find_special_form(function);
+  if (form == nullptr) {
+    raise_error(s, ErrorCode::malformed_equation);
     return nullptr;
   }
   // The compiler has made sure of the variable's operand, and of the
   // order's for derivative; a list that lacks them is malformed.
-  const size_t leading = function == fn_derivative ? 2 : 1;
+  const size_t leading = form->leading_operands;
   if (start + leading > operands.size()) {
-    raise_error(s, 18);
+    raise_error(s, ErrorCode::malformed_equation);
     return nullptr;
   }
   ArrayRecord& variable = *operands[start + leading - 1];
   size_t after_variable = start + leading;
+  // The body of a derivative; the further arguments, then the body, of the
+  // others.
+  const uint8_t* rest = code + form->after_variable();
   switch (function) {
     case fn_derivative_1:
     case fn_derivative_2: {
       const double step = special_value(s, *s.specials.der_delta);
       if (s.failed()) return nullptr;
       const double difference =
-          central_differences(s, code + 4, variable, step, operands, after_variable, function);
+          central_differences(s, rest, variable, step, operands, after_variable, function);
       if (s.failed()) return nullptr;
       return single_result(s, difference);
     }
     case fn_derivative:
-      return fundamental_derivative(s, code + 6, *operands[start], variable, operands,
-                                    after_variable);
+      return fundamental_derivative(s, rest, *operands[start], variable, operands, after_variable);
     case fn_integ_a_simpson:
-      return integ_a_simpson(s, variable, code + 4, operands, after_variable);
-    default: return find_root(s, function, variable, code + 4, operands, after_variable);
+      return integ_a_simpson(s, variable, rest, operands, after_variable);
+    default: return find_root(s, function, variable, rest, operands, after_variable);
   }
 }
 
@@ -106,7 +100,7 @@ ArrayRecord* run_special_statement(Session& s, const uint8_t* code, const Operan
   cursor = end;
   for (size_t i = start; i < end; ++i) {
     if (operands[i]->element_count != 1) {
-      raise_error(s, 41);
+      raise_error(s, ErrorCode::array_in_special_function);
       return nullptr;
     }
   }
@@ -134,7 +128,7 @@ double next_argument_value(Session& s, const uint8_t*& code, const OperandList& 
   if (s.failed()) return 0.0;
   while (*code != op_end && *code != op_item_separator) ++code;
   if (*code == op_end) {
-    raise_error(s, 47);
+    raise_error(s, ErrorCode::root_syntax);
     return 0.0;
   }
   ++code;

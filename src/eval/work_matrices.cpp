@@ -47,7 +47,7 @@ double pop_single_value(Session& s) {
   ArrayRecord* operand = pop_operand(s);
   if (s.failed() || operand == nullptr) return 0.0;
   if (operand->element_count != 1) {
-    raise_error(s, 43);
+    raise_error(s, ErrorCode::step_not_single_value);
     return 0.0;
   }
   return read_first_element(s, *operand);

@@ -87,9 +87,9 @@ void run_data_list_assignment(Session& s, CompiledStatement& statement) {
   if (s.failed()) return;
   const char* name = target.name ? target.name->c_str() : work_matrix_text;
   if (supplied < target.element_count) {
-    raise_error(s, 17, "[%s]", name);
+    raise_error(s, ErrorCode::not_enough_data, "[%s]", name);
   } else if (supplied > target.element_count) {
-    raise_error(s, 16, "[%s]", name);
+    raise_error(s, ErrorCode::too_much_data, "[%s]", name);
   }
 }
 
@@ -100,7 +100,7 @@ void run_element_assignment(Session& s, CompiledStatement& statement) {
   ArrayRecord* where = evaluate(s, statement.code(), operands, cursor);
   if (s.failed()) return;
   if (where->element_count != 1) {
-    raise_error(s, 24);
+    raise_error(s, ErrorCode::subscript_not_single_value);
     release_work_matrices(s);
     return;
   }
@@ -109,7 +109,7 @@ void run_element_assignment(Session& s, CompiledStatement& statement) {
   if (s.failed()) return;
 
   if (cursor >= operands.size()) {
-    raise_error(s, 17, "element assignment");
+    raise_error(s, ErrorCode::not_enough_data, "element assignment");
     return;
   }
   // The value part follows the NUL that ends the subscript part.
@@ -119,7 +119,7 @@ void run_element_assignment(Session& s, CompiledStatement& statement) {
   ArrayRecord* result = run_piece(s, value_part, operands, cursor);
   if (s.failed()) return;
   if (result->element_count > 1) {
-    raise_error(s, 16, "element assignment");
+    raise_error(s, ErrorCode::too_much_data, "element assignment");
     release_work_matrices(s);
     return;
   }

@@ -8,11 +8,9 @@
 
 #include "compiler/compiled_statement.h"
 #include "compiler/lexicon.h"
-#include "compiler/opcodes.h"
 #include "core/error.h"
 #include "core/text.h"
-#include "eval/evaluator.h"
-#include "eval/special_functions.h"
+#include "eval/run_piece.h"
 #include "eval/work_matrices.h"
 #include "output/element_format.h"
 #include "session.h"
@@ -46,7 +44,7 @@ std::string next_print_item(Session& s, std::string_view text, size_t& i) {
     if (c == ';' || (c == ',' && depth == 0)) break;
     if (is_opening_bracket(c)) ++depth;
     if (is_closing_bracket(c) && --depth < 0) {
-      raise_error(s, 48);
+      raise_error(s, ErrorCode::unbalanced_brackets);
       break;
     }
     item.push_back(c);
@@ -61,14 +59,11 @@ void print_item(Session& s, const std::string& item) {
   StatementPtr statement = compile_statement(s, item);
   if (s.failed() || statement == nullptr) return;
   if (statement->target != nullptr) {
-    raise_error(s, 4);
+    raise_error(s, ErrorCode::assignment_in_print);
     return;
   }
   size_t cursor = 0;
-  ArrayRecord* result =
-      is_special_function(static_cast<uint8_t>(statement->special_code))
-          ? run_special_statement(s, statement->code(), statement->operands, cursor)
-          : evaluate(s, statement->code(), statement->operands, cursor);
+  ArrayRecord* result = run_piece(s, statement->code(), statement->operands, cursor);
   if (!s.failed()) {
     if (result->element_count == 1) {
       double value = read_first_element(s, *result);

@@ -20,7 +20,10 @@ void open_history_file(Session& s, std::string_view argument) {
   }
   // Appending, so that an earlier transcript in the same file is kept.
   s.history.file = open_append_file(name.c_str());
-  if (s.history.file == nullptr) raise_error(s, 20, "[%s]", name.c_str());
+  // Reported with the overflow files' message, which scripts know.
+  if (s.history.file == nullptr) {
+    raise_error(s, ErrorCode::overflow_file_fault, "[%s]", name.c_str());
+  }
 }
 
 // "history name:": the name, then whether the file is open. The writer puts

@@ -2,8 +2,7 @@
 
 #include "compiler/compiled_statement.h"
 #include "compiler/opcodes.h"
-#include "eval/evaluator.h"
-#include "eval/special_functions.h"
+#include "eval/run_piece.h"
 #include "eval/work_matrices.h"
 #include "session.h"
 #include "statements/assignment.h"
@@ -22,11 +21,7 @@ void run_statement(Session& s) {
         run_data_list_assignment(s, *statement);
       }
     } else {
-      size_t cursor = 0;
-      ArrayRecord* result =
-          is_special_function(static_cast<uint8_t>(statement->special_code))
-              ? run_special_statement(s, statement->code(), statement->operands, cursor)
-              : evaluate(s, statement->code(), statement->operands, cursor);
+      ArrayRecord* result = run_statement_codes(s, *statement);
       if (result != nullptr && !s.failed() && first_code != op_create &&
           first_code != op_redimension) {
         print_array(s, *result);

@@ -46,7 +46,8 @@ ArrayPtr make_array_record(Session& s, std::optional<std::string> name, uint16_t
   if (count > max_addressable_elements) {
     record->element_count = 0;
     record->elements.clear();
-    raise_error(s, 20, "%s is too large", record->detail_name().c_str());
+    raise_error(s, ErrorCode::overflow_file_fault, "%s is too large",
+                record->detail_name().c_str());
     return record;
   }
   if (record->element_count > s.in_memory_limit || !hold_in_memory(*record)) {

@@ -33,9 +33,9 @@ constexpr const char* too_large = "is too large";
 void storage_error(Session& s, const ArrayRecord& record, const char* what) {
   if (s.failed()) return;
   if (record.name) {
-    raise_error(s, 20, "[%s] %s", record.name->c_str(), what);
+    raise_error(s, ErrorCode::overflow_file_fault, "[%s] %s", record.name->c_str(), what);
   } else {
-    raise_error(s, 20, "%s %s", work_matrix_text, what);
+    raise_error(s, ErrorCode::overflow_file_fault, "%s %s", work_matrix_text, what);
   }
 }
 

@@ -41,12 +41,12 @@ FindResult VariableList::find_array(const std::string& name) const {
 ArrayRecord* VariableList::insert_array(Session& s, const std::string& name, uint16_t dimension_count,
                                         std::vector<uint32_t> sizes) {
   if (dimension_count > 3) {
-    raise_error(s, 14);
+    raise_error(s, ErrorCode::too_many_dimensions);
     return nullptr;
   }
   FindResult place = find_array(name);
   if (place.found) {
-    raise_error(s, 8, " because [%s] already exists", name.c_str());
+    raise_error(s, ErrorCode::cannot_create_array, " because [%s] already exists", name.c_str());
     return place.node->record.get();
   }
   ArrayPtr record = make_array_record(s, name, dimension_count, std::move(sizes));

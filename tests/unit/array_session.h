@@ -34,7 +34,7 @@ class ArraySessionTest : public ::testing::Test {
       run_statement(s);
     }
     report_error(s, 1);
-    s.error.code = 0;
+    s.error.code = ErrorCode::none;
     return out.str();
   }
 

@@ -18,6 +18,8 @@
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
 #include "compiler/scanner.h"
+#include "disassembler.h"
+#include "error_code_output.h"
 #include "session.h"
 
 namespace gridwork {
@@ -58,22 +60,19 @@ std::vector<std::string> describe(const OperandList& operands) {
 
 struct CompileCase {
   const char* text;
-  std::vector<int> codes;  // without the final NUL; 0 splits an element assignment
+  const char* codes;       // disassembled, without the final end
   std::vector<std::string> operands;
   const char* target;      // nullptr: none
-  int special_code;
+  uint16_t special_code;
 };
 
 void expect_compiles(const CompileCase& c) {
   SCOPED_TRACE(c.text);
   World w;
   StatementPtr statement = compile_statement(w.s, c.text);
-  ASSERT_EQ(w.s.error.code, 0) << w.s.error.detail;
+  ASSERT_EQ(w.s.error.code, ErrorCode::none) << w.s.error.detail;
   ASSERT_NE(statement, nullptr);
-  std::vector<int> codes(statement->codes.begin(), statement->codes.end());
-  std::vector<int> expected = c.codes;
-  expected.push_back(op_end);
-  EXPECT_EQ(codes, expected);
+  EXPECT_EQ(disassemble(statement->codes), std::string(c.codes) + " end");
   EXPECT_EQ(describe(statement->operands), c.operands);
   if (c.target == nullptr) {
     EXPECT_EQ(statement->target, nullptr);
@@ -97,13 +96,18 @@ void expect_compiles(const CompileCase& c) {
 
 TEST(CompilerTest, WorkedExamples) {
   const CompileCase cases[] = {
-      {"a + b * 2", {42, 2, 42, 50, 42}, {"a", "b", "#2"}, nullptr, 0},
-      {"m = 1, 2, 3, 4", {8, 42, 35, 42, 35, 42, 35, 42}, {"m", "#1", "#2", "#3", "#4"}, "m", 0},
-      {"m[2, 1] = x + 1", {7, 53, 42, 12, 42, 11, 0, 42, 2, 42}, {"m", "#2", "#1", "x", "#1"}, "m", 0},
-      {"create array: c[2, 3]", {17, 53, 42, 12, 42, 11}, {"c", "#2", "#3"}, nullptr, 0},
-      {"sin(a[1])", {62, 53, 55, 53, 42, 11, 11}, {"a", "#1"}, nullptr, 0},
-      {"derivative_1(x, x^2)", {31, 53, 42, 35, 42, 54, 42}, {"x", "x", "#2"}, nullptr, 31},
-      {"a = -b", {8, 64, 42}, {"a", "b"}, "a", 0},
+      {"a + b * 2", "operand add operand multiply operand", {"a", "b", "#2"}, nullptr, 0},
+      {"m = 1, 2, 3, 4",
+       "assign operand item_separator operand item_separator operand item_separator operand",
+       {"m", "#1", "#2", "#3", "#4"}, "m", 0},
+      {"m[2, 1] = x + 1", "element_assign open operand comma operand close end operand add operand",
+       {"m", "#2", "#1", "x", "#1"}, "m", 0},
+      {"create array: c[2, 3]", "create open operand comma operand close", {"c", "#2", "#3"},
+       nullptr, 0},
+      {"sin(a[1])", "sin open subscript open operand close close", {"a", "#1"}, nullptr, 0},
+      {"derivative_1(x, x^2)", "derivative_1 open operand item_separator operand power operand",
+       {"x", "x", "#2"}, nullptr, fn_derivative_1},
+      {"a = -b", "assign subtract operand", {"a", "b"}, "a", 0},
   };
   for (const CompileCase& c : cases) expect_compiles(c);
 }
@@ -111,41 +115,50 @@ TEST(CompilerTest, WorkedExamples) {
 TEST(CompilerTest, StatementForms) {
   const CompileCase cases[] = {
       // The scanner puts in no operator between two operands.
-      {"2x", {42, 42}, {"#2", "x"}, nullptr, 0},
-      {"0x1A", {42, 42}, {"#0", "x1A"}, nullptr, 0},
-      {"a[1}", {55, 53, 42, 11}, {"a", "#1"}, nullptr, 0},
-      {"2 * -3", {42, 50, 64, 42}, {"#2", "#3"}, nullptr, 0},
-      {"-(2)", {64, 53, 42, 11}, {"#2"}, nullptr, 0},
-      {"8 \" 2", {42, 34, 42}, {"#8", "#2"}, nullptr, 0},
-      {"_PI", {42}, {"#3.1415926535897931"}, nullptr, 0},
-      {"sin", {42}, {"sin"}, nullptr, 0},
-      {"sin (x)", {62, 53, 42, 11}, {"x"}, nullptr, 0},
-      {"arctan4(x, 1)", {6, 53, 42, 12, 42, 11}, {"x", "#1"}, nullptr, 0},
-      {"ARCTAN_4(x, 1)", {6, 53, 42, 12, 42, 11}, {"x", "#1"}, nullptr, 0},
-      {"_Tolerance + 1", {42, 2, 42}, {"_tolerance", "#1"}, nullptr, 0},
-      {"_tolerance[1] = 1e-8", {7, 53, 42, 11, 0, 42}, {"_tolerance", "#1", "#1e-08"}, "_tolerance", 0},
+      {"2x", "operand operand", {"#2", "x"}, nullptr, 0},
+      {"0x1A", "operand operand", {"#0", "x1A"}, nullptr, 0},
+      {"a[1}", "subscript open operand close", {"a", "#1"}, nullptr, 0},
+      {"2 * -3", "operand multiply subtract operand", {"#2", "#3"}, nullptr, 0},
+      {"-(2)", "subtract open operand close", {"#2"}, nullptr, 0},
+      {"8 \" 2", "operand divide operand", {"#8", "#2"}, nullptr, 0},
+      {"_PI", "operand", {"#3.1415926535897931"}, nullptr, 0},
+      {"sin", "operand", {"sin"}, nullptr, 0},
+      {"sin (x)", "sin open operand close", {"x"}, nullptr, 0},
+      {"arctan4(x, 1)", "arctan4 open operand comma operand close", {"x", "#1"}, nullptr, 0},
+      {"ARCTAN_4(x, 1)", "arctan4 open operand comma operand close", {"x", "#1"}, nullptr, 0},
+      {"_Tolerance + 1", "operand add operand", {"_tolerance", "#1"}, nullptr, 0},
+      {"_tolerance[1] = 1e-8", "element_assign open operand close end operand",
+       {"_tolerance", "#1", "#1e-08"}, "_tolerance", 0},
       // The codes before the = go, but b stays among the operands.
-      {"a + b = 5", {8, 42}, {"a", "b", "#5"}, "a", 0},
-      {"a = 1, 2", {8, 42, 35, 42}, {"a", "#1", "#2"}, "a", 0},
+      {"a + b = 5", "assign operand", {"a", "b", "#5"}, "a", 0},
+      {"a = 1, 2", "assign operand item_separator operand", {"a", "#1", "#2"}, "a", 0},
       {"a = derivative_1(x, x^2), derivative_2(x, x^2)",
-       {8, 31, 53, 42, 35, 42, 54, 42, 35, 32, 53, 42, 35, 42, 54, 42},
-       {"a", "x", "x", "#2", "x", "x", "#2"}, "a", 32},
-      {"m[1, 2] = derivative_1(x, x^2)", {7, 53, 42, 12, 42, 11, 0, 31, 53, 42, 35, 42, 54, 42},
-       {"m", "#1", "#2", "x", "x", "#2"}, "m", 31},
-      {"derivative(x, 2, x^2)", {33, 53, 42, 35, 42, 35, 42, 54, 42}, {"x", "#2", "x", "#2"}, nullptr, 33},
-      {"root_newton(x, x^2 - 2, 0, 2)", {59, 53, 42, 35, 42, 54, 42, 64, 42, 35, 42, 35, 42},
-       {"x", "x", "#2", "#2", "#0", "#2"}, nullptr, 59},
+       "assign derivative_1 open operand item_separator operand power operand item_separator "
+       "derivative_2 open operand item_separator operand power operand",
+       {"a", "x", "x", "#2", "x", "x", "#2"}, "a", fn_derivative_2},
+      {"m[1, 2] = derivative_1(x, x^2)",
+       "element_assign open operand comma operand close end "
+       "derivative_1 open operand item_separator operand power operand",
+       {"m", "#1", "#2", "x", "x", "#2"}, "m", fn_derivative_1},
+      {"derivative(x, 2, x^2)",
+       "derivative open operand item_separator operand item_separator operand power operand",
+       {"x", "#2", "x", "#2"}, nullptr, fn_derivative},
+      {"root_newton(x, x^2 - 2, 0, 2)",
+       "root_newton open operand item_separator operand power operand subtract operand "
+       "item_separator operand item_separator operand",
+       {"x", "x", "#2", "#2", "#0", "#2"}, nullptr, fn_root_newton},
       // The commas of a dimension list are not counted; a subscript's are.
-      {"create array: c[m[1, 2], 3]", {17, 53, 55, 53, 42, 12, 42, 11, 12, 42, 11},
+      {"create array: c[m[1, 2], 3]",
+       "create open subscript open operand comma operand close comma operand close",
        {"c", "m", "#1", "#2", "#3"}, nullptr, 0},
-      {"DIMENSION_ARRAY: c[2]", {17, 53, 42, 11}, {"c", "#2"}, nullptr, 0},
-      {"redimension array: m[3]", {21, 53, 42, 11}, {"m", "#3"}, nullptr, 0},
-      {"redimension array: y[4]", {17, 53, 42, 11}, {"y", "#4"}, nullptr, 0},
+      {"DIMENSION_ARRAY: c[2]", "create open operand close", {"c", "#2"}, nullptr, 0},
+      {"redimension array: m[3]", "redimension open operand close", {"m", "#3"}, nullptr, 0},
+      {"redimension array: y[4]", "create open operand close", {"y", "#4"}, nullptr, 0},
       // After a prefix the name is the array's, whatever function it spells.
-      {"create array: sin[3]", {17, 53, 42, 11}, {"sin", "#3"}, nullptr, 0},
+      {"create array: sin[3]", "create open operand close", {"sin", "#3"}, nullptr, 0},
       // Nothing after the statement's ';' is read.
-      {"b + 1; zz", {42, 2, 42}, {"b", "#1"}, nullptr, 0},
-      {"b\n+\n1", {42, 2, 42}, {"b", "#1"}, nullptr, 0},
+      {"b + 1; zz", "operand add operand", {"b", "#1"}, nullptr, 0},
+      {"b\n+\n1", "operand add operand", {"b", "#1"}, nullptr, 0},
   };
   for (const CompileCase& c : cases) expect_compiles(c);
 }
@@ -167,7 +180,7 @@ TEST(CompilerTest, StatementsThatCompileToNothing) {
     SCOPED_TRACE(c.text);
     World w;
     EXPECT_EQ(compile_statement(w.s, c.text), nullptr);
-    EXPECT_EQ(w.s.error.code, 0);
+    EXPECT_EQ(w.s.error.code, ErrorCode::none);
     if (c.made == nullptr) continue;
     ArrayRecord* made = w.array(c.made);
     ASSERT_NE(made, nullptr);
@@ -177,51 +190,54 @@ TEST(CompilerTest, StatementsThatCompileToNothing) {
 
 struct ErrorCase {
   const char* text;
-  int code;
+  ErrorCode code;
   const char* detail;
 };
 
 TEST(CompilerTest, CompileTimeErrors) {
+  using enum ErrorCode;
   const ErrorCase cases[] = {
-      {"2 * * 3", 1, ""},
-      {"(2 + )", 1, ""},
-      {"()", 1, ""},
-      {"2 , , 3", 1, ""},
-      {"_pi = 3", 6, ""},
-      {"5 = x", 6, ""},
-      {"create array: 9x[3]", 8, "with first character [9]"},
-      {"create array: [3]", 8, "without a name"},
-      {"create array: _pi[2]", 8, "[_pi]; it is a reserved constant name"},
-      {"create array: _Tolerance[2]", 8, "[_Tolerance]; it is a reserved variable name"},
-      {"redimension array: _TOLERANCE[2]", 8, "[_TOLERANCE]; it is a reserved variable name"},
-      {"create array: x[3]", 8, " because [x] already exists"},
-      {"a = 1 = 2", 17, "assignment"},
-      {"a[1, 2] = 5", 17, "assignment"},
-      {"1.5e", 18, ""},
-      {"3e+", 18, ""},
-      {"x = 1 = 2", 19, ""},
-      {"mod(a)", 21, ""},
-      {"sin(a, b)", 21, ""},
-      {"1 +", 27, "[+]"},
-      {"(1 + 2) *  \n", 27, "[*]"},
-      {"(", 27, "[(]"},
-      {"(a,)", 31, ""},
-      {"f(,1)", 32, ""},
-      {"(,", 32, ""},
-      {"= 3", 33, ""},
-      {"derivative_1(x, x^2) + 1", 42, ""},
-      {"1 + derivative_1(x, x^2)", 42, ""},
-      {"derivative_1(derivative_2(x, x), x)", 42, ""},
-      {"derivative_1(x + 1, x^2)", 44, ""},
-      {"derivative_2(a[1], x)", 44, ""},
-      {"derivative(x, x + 1, x^2)", 45, ""},
-      {"integ_a_simpson(2 * x, x, 0, 1)", 46, ""},
-      {"root_secant((x), x^2, 0, 1)", 47, ""},
-      {"a[1", 48, ""},
-      {"a)", 48, ""},
-      {"(a = 1)", 48, ""},
-      {"my#var + 1", 49, "[my#var]"},
-      {"a:b", 49, "[a:b]"},
+      {"2 * * 3", adjacent_operators, ""},
+      {"(2 + )", adjacent_operators, ""},
+      {"()", adjacent_operators, ""},
+      {"2 , , 3", adjacent_operators, ""},
+      {"_pi = 3", constant_as_variable, ""},
+      {"5 = x", constant_as_variable, ""},
+      {"create array: 9x[3]", cannot_create_array, "with first character [9]"},
+      {"create array: [3]", cannot_create_array, "without a name"},
+      {"create array: _pi[2]", cannot_create_array, "[_pi]; it is a reserved constant name"},
+      {"create array: _Tolerance[2]", cannot_create_array,
+       "[_Tolerance]; it is a reserved variable name"},
+      {"redimension array: _TOLERANCE[2]", cannot_create_array,
+       "[_TOLERANCE]; it is a reserved variable name"},
+      {"create array: x[3]", cannot_create_array, " because [x] already exists"},
+      {"a = 1 = 2", not_enough_data, "assignment"},
+      {"a[1, 2] = 5", not_enough_data, "assignment"},
+      {"1.5e", malformed_equation, ""},
+      {"3e+", malformed_equation, ""},
+      {"x = 1 = 2", too_many_equal_signs, ""},
+      {"mod(a)", invalid_function_usage, ""},
+      {"sin(a, b)", invalid_function_usage, ""},
+      {"1 +", invalid_last_character, "[+]"},
+      {"(1 + 2) *  \n", invalid_last_character, "[*]"},
+      {"(", invalid_last_character, "[(]"},
+      {"(a,)", misplaced_closing, ""},
+      {"f(,1)", misplaced_opening, ""},
+      {"(,", misplaced_opening, ""},
+      {"= 3", no_variable_before_equals, ""},
+      {"derivative_1(x, x^2) + 1", special_function_misplaced, ""},
+      {"1 + derivative_1(x, x^2)", special_function_misplaced, ""},
+      {"derivative_1(derivative_2(x, x), x)", special_function_misplaced, ""},
+      {"derivative_1(x + 1, x^2)", derivative_syntax, ""},
+      {"derivative_2(a[1], x)", derivative_syntax, ""},
+      {"derivative(x, x + 1, x^2)", fundamental_derivative_syntax, ""},
+      {"integ_a_simpson(2 * x, x, 0, 1)", integral_syntax, ""},
+      {"root_secant((x), x^2, 0, 1)", root_syntax, ""},
+      {"a[1", unbalanced_brackets, ""},
+      {"a)", unbalanced_brackets, ""},
+      {"(a = 1)", unbalanced_brackets, ""},
+      {"my#var + 1", illegal_variable_name, "[my#var]"},
+      {"a:b", illegal_variable_name, "[a:b]"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -235,20 +251,22 @@ TEST(CompilerTest, CompileTimeErrors) {
 TEST(CompilerTest, CompileClearsAnEarlierError) {
   World w;
   ASSERT_EQ(compile_statement(w.s, "1 +"), nullptr);
-  ASSERT_EQ(w.s.error.code, 27);
+  ASSERT_EQ(w.s.error.code, ErrorCode::invalid_last_character);
   EXPECT_NE(compile_statement(w.s, "1 + 2"), nullptr);
-  EXPECT_EQ(w.s.error.code, 0);
+  EXPECT_EQ(w.s.error.code, ErrorCode::none);
   EXPECT_EQ(w.s.error.detail, "");
 }
 
 // The separator count takes the target's element count on its low 16 bits:
 // 65,537 elements count as one, so a second '=' finds nothing pending.
 TEST(CompilerTest, PendingSeparatorsUseTheLowSixteenBitsOfTheElementCount) {
+  using enum ErrorCode;
   struct Case {
     uint32_t element_count;
-    int code;
+    ErrorCode code;
   };
-  for (Case c : {Case{65537, 19}, Case{65536, 17}, Case{3, 17}, Case{1, 19}}) {
+  for (Case c : {Case{65537, too_many_equal_signs}, Case{65536, not_enough_data},
+                 Case{3, not_enough_data}, Case{1, too_many_equal_signs}}) {
     SCOPED_TRACE(c.element_count);
     World w;
     ArrayRecord* x = w.array("x");
@@ -278,7 +296,7 @@ TEST(CompilerTest, WhatAFailedCompileLeavesBehind) {
     SCOPED_TRACE(c.text);
     World w;
     EXPECT_EQ(compile_statement(w.s, c.text), nullptr);
-    EXPECT_NE(w.s.error.code, 0);
+    EXPECT_NE(w.s.error.code, ErrorCode::none);
     for (const char* name : c.present) EXPECT_TRUE(w.has(name)) << name;
     for (const char* name : c.absent) EXPECT_FALSE(w.has(name)) << name;
   }
@@ -306,15 +324,14 @@ TEST(CompilerTest, AReleasedStatementLeavesNothingInTheNext) {
   World w;
   StatementPtr first = compile_statement(w.s, "m = derivative_1(x, x^2), 1.5, _pi, a[2] + 7");
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->special_code, 31);
+  EXPECT_EQ(first->special_code, fn_derivative_1);
   release_statement(w.s, first);
   EXPECT_EQ(first, nullptr);
   EXPECT_EQ(w.s.spare_records.size(), 5u);
 
   StatementPtr second = compile_statement(w.s, "b * 2");
   ASSERT_NE(second, nullptr);
-  std::vector<int> codes(second->codes.begin(), second->codes.end());
-  EXPECT_EQ(codes, (std::vector<int>{42, 50, 42, 0}));
+  EXPECT_EQ(disassemble(second->codes), "operand multiply operand end");
   EXPECT_EQ(describe(second->operands), (std::vector<std::string>{"b", "#2"}));
   EXPECT_EQ(second->target, nullptr);
   EXPECT_EQ(second->special_code, 0);
@@ -345,31 +362,31 @@ TEST(LexiconTest, ExtractName) {
   struct Case {
     const char* text;
     const char* name;
-    int code;
+    ErrorCode code = ErrorCode::none;
   };
   const Case cases[] = {
-      {"alpha+1", "alpha", 0},
-      {"  my var  ,x", "my var", 0},
-      {"a'$._9 = 1", "a'$._9", 0},
-      {"tab\tinside(", "tab\tinside", 0},
-      {"v\"w", "v", 0},
-      {"v\nw", "v", 0},
-      {"v;w", "v", 0},
-      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstu", 0},
+      {"alpha+1", "alpha"},
+      {"  my var  ,x", "my var"},
+      {"a'$._9 = 1", "a'$._9"},
+      {"tab\tinside(", "tab\tinside"},
+      {"v\"w", "v"},
+      {"v\nw", "v"},
+      {"v;w", "v"},
+      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstu"},
       // Leading white space does not count towards the 21 characters.
-      {" abcdefghijklmnopqrstu", "abcdefghijklmnopqrstu", 0},
-      {"abcdefghij            klmn", "abcdefghij", 0},  // cut within the blanks
-      {"", "", 0},
-      {"a#b", "a#b", 49},
-      {"\x80z", "\x80z", 49},
-      {"a\vb", "a\vb", 49},
+      {" abcdefghijklmnopqrstu", "abcdefghijklmnopqrstu"},
+      {"abcdefghij            klmn", "abcdefghij"},  // cut within the blanks
+      {"", ""},
+      {"a#b", "a#b", ErrorCode::illegal_variable_name},
+      {"\x80z", "\x80z", ErrorCode::illegal_variable_name},
+      {"a\vb", "a\vb", ErrorCode::illegal_variable_name},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     World w;
     EXPECT_EQ(extract_name(w.s, c.text), c.name);
     EXPECT_EQ(w.s.error.code, c.code);
-    if (c.code != 0) {
+    if (c.code != ErrorCode::none) {
       EXPECT_EQ(w.s.error.detail, std::string("[") + c.name + "]");
     }
   }
@@ -435,31 +452,31 @@ TEST(ScannerTest, NumberExtents) {
     const char* text;
     double value;
     size_t last;  // the position left on the token's last character
-    int code;
+    ErrorCode code = ErrorCode::none;
   };
   const Case cases[] = {
-      {"1.2.3", 1.2, 4, 0},
-      {".5", 0.5, 1, 0},
-      {"1e5", 1e5, 2, 0},
-      {"1E5", 1e5, 2, 0},
-      {"2.5e-3", 2.5e-3, 5, 0},
-      {"7e+2)", 700, 3, 0},
-      {"0x1A", 0, 0, 0},
-      {"12+3", 12, 1, 0},
-      {".", 0, 0, 0},
-      {"1..2", 1, 3, 0},
-      {"3.", 3, 1, 0},
-      {"1.2.3e4", 1.2, 6, 0},
-      {"1e400", DBL_MAX, 4, 0},
-      {"1e-400", 0, 5, 0},
-      {"4e-320", 4e-320, 5, 0},
+      {"1.2.3", 1.2, 4},
+      {".5", 0.5, 1},
+      {"1e5", 1e5, 2},
+      {"1E5", 1e5, 2},
+      {"2.5e-3", 2.5e-3, 5},
+      {"7e+2)", 700, 3},
+      {"0x1A", 0, 0},
+      {"12+3", 12, 1},
+      {".", 0, 0},
+      {"1..2", 1, 3},
+      {"3.", 3, 1},
+      {"1.2.3e4", 1.2, 6},
+      {"1e400", DBL_MAX, 4},
+      {"1e-400", 0, 5},
+      {"4e-320", 4e-320, 5},
       // Without an exponent: the nearest double, ties to even.
-      {"9007199254740993", 9007199254740992.0, 15, 0},
-      {"1234567890123456789012345.678", 1234567890123456789012345.678, 28, 0},
-      {"0.000000000000000000000000000001", 0.000000000000000000000000000001, 31, 0},
-      {"1.5e", 0, 0, 18},
-      {"3e+", 0, 0, 18},
-      {"3e-x", 0, 0, 18},
+      {"9007199254740993", 9007199254740992.0, 15},
+      {"1234567890123456789012345.678", 1234567890123456789012345.678, 28},
+      {"0.000000000000000000000000000001", 0.000000000000000000000000000001, 31},
+      {"1.5e", 0, 0, ErrorCode::malformed_equation},
+      {"3e+", 0, 0, ErrorCode::malformed_equation},
+      {"3e-x", 0, 0, ErrorCode::malformed_equation},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -467,7 +484,7 @@ TEST(ScannerTest, NumberExtents) {
     size_t position = 0;
     double value = scan_number(w.s, c.text, position);
     EXPECT_EQ(w.s.error.code, c.code);
-    if (c.code != 0) continue;
+    if (c.code != ErrorCode::none) continue;
     EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(c.value));
     EXPECT_EQ(position, c.last);
   }
@@ -483,7 +500,7 @@ TEST(ScannerTest, HugeLiteralDoesNotTrap) {
   double value = scan_number(w.s, "1e999", position);
   fedisableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
   EXPECT_EQ(value, DBL_MAX);
-  EXPECT_EQ(w.s.error.code, 0);
+  EXPECT_EQ(w.s.error.code, ErrorCode::none);
 }
 
 TEST(ScannerTest, NameExtents) {

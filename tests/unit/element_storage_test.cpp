@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "error_code_output.h"
 #include "eval/evaluator.h"
 #include "eval/work_matrices.h"
 #include "faulty_file_system.h"
@@ -65,7 +66,7 @@ class ElementStorageTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
   void expect_error(const std::string& detail) {
-    EXPECT_EQ(s.error.code, 20);
+    EXPECT_EQ(s.error.code, ErrorCode::overflow_file_fault);
     EXPECT_EQ(s.error.detail, detail);
   }
 };
@@ -78,7 +79,7 @@ TEST_F(ElementStorageTest, SmallArraysStayInMemoryAndLargeOnesGoToAZeroedFile) {
   for (const Case& c : std::vector<Case>{{{8191}, false}, {{8192}, true}, {{64, 128}, true},
                                           {{3, 4}, false}, {{10, 10, 100}, true}, {{10000}, true}}) {
     ArrayPtr record = array("a", c.sizes);
-    ASSERT_EQ(s.error.code, 0);
+    ASSERT_EQ(s.error.code, ErrorCode::none);
     uint64_t count = 1;
     for (uint32_t size : c.sizes) count *= size;
     EXPECT_EQ(record->element_count, count);
@@ -131,7 +132,7 @@ TEST_F(ElementStorageTest, AnElementWrittenIsReadBackAndStoredLittleEndianAtItsP
   EXPECT_EQ(std::memcmp(bytes.data() + 40, expected, 8), 0);
   std::vector<double> all = contents(*record);
   for (uint32_t p = 0; p < all.size(); ++p) ASSERT_EQ(all[p], p == 5 ? -3.25 : 0.0) << p;
-  EXPECT_EQ(s.error.code, 0);
+  EXPECT_EQ(s.error.code, ErrorCode::none);
 }
 
 TEST_F(ElementStorageTest, OneHandleCanReadBackWhatItJustWrote) {
@@ -215,7 +216,7 @@ TEST_F(ElementStorageTest, AShortFileCannotBeReadFrom) {
   fs::resize_file(record->overflow_file->path(), 16);
   ElementFile file = open_element_file(s, *record, AccessMode::read);
   EXPECT_EQ(read_element(file, 1), 0.0);
-  EXPECT_EQ(s.error.code, 0);
+  EXPECT_EQ(s.error.code, ErrorCode::none);
   read_element(file, 5);
   expect_error("[x] can not be read from");
   EXPECT_FALSE(file.ok());
@@ -287,7 +288,7 @@ TEST_F(ElementStorageTest, WithoutReservedSpaceTheZerosAreWritten) {
     files.fail_at(1, FileCall::allocate, reason);
     ArrayPtr record = array("a", {20000});
     EXPECT_TRUE(files.fired());
-    EXPECT_EQ(s.error.code, 0);
+    EXPECT_EQ(s.error.code, ErrorCode::none);
     EXPECT_EQ(files.calls(FileCall::write), 3u);
     EXPECT_EQ(files.calls(FileCall::flush), 1u);
     std::vector<char> bytes = bytes_of(record->overflow_file->path());
@@ -304,7 +305,7 @@ TEST_F(ElementStorageTest, ATakenNameIsRetriedWithAnother) {
   files.fail_at(1, FileCall::create, EEXIST);
   ArrayPtr record = array("a", {9000});
   EXPECT_TRUE(files.fired());
-  EXPECT_EQ(s.error.code, 0);
+  EXPECT_EQ(s.error.code, ErrorCode::none);
   EXPECT_TRUE(record->on_file());
   EXPECT_EQ(files.calls(FileCall::create), 2u);
 }
@@ -329,7 +330,7 @@ TEST_F(ElementStorageTest, ShapesPastTheAddressableLimitAreRefusedBeforeAnyFileI
     EXPECT_TRUE(named->elements.empty());
     EXPECT_EQ(named->element_count, 0u);
     EXPECT_EQ(read_first_element(s, *named), 0.0);
-    EXPECT_EQ(s.error.code, 20);
+    EXPECT_EQ(s.error.code, ErrorCode::overflow_file_fault);
     s.error = {};
     ArrayPtr unnamed = array(nullptr, sizes);
     expect_error("--INTERNAL WORK MATRIX-- is too large");
@@ -413,19 +414,19 @@ TEST_F(ElementStorageTest, AWorkMatrixWhoseFileFailsIsStillReleased) {
 TEST_F(ElementStorageTest, ARestoreWritesDespiteAnErrorAndKeepsIt) {
   for (uint32_t count : {1u, 9000u}) {
     ArrayPtr record = array("x", {count});
-    raise_error(s, 22);
+    raise_error(s, ErrorCode::same_sign_at_both_ends);
     write_first_element(s, *record, 9.0);
     EXPECT_EQ(read_first_element(s, *record), 0.0);
     restore_first_element(s, *record, 3.0);
-    EXPECT_EQ(s.error.code, 22);
+    EXPECT_EQ(s.error.code, ErrorCode::same_sign_at_both_ends);
     EXPECT_EQ(read_first_element(s, *record), 3.0);
     s.error = {};
   }
   ArrayPtr record = array("x", {9000});
   std::remove(record->overflow_file->path().c_str());
-  raise_error(s, 22);
+  raise_error(s, ErrorCode::same_sign_at_both_ends);
   restore_first_element(s, *record, 3.0);
-  EXPECT_EQ(s.error.code, 22);
+  EXPECT_EQ(s.error.code, ErrorCode::same_sign_at_both_ends);
 }
 
 TEST_F(ElementStorageTest, AStepMustBeASingleValue) {
@@ -436,11 +437,11 @@ TEST_F(ElementStorageTest, AStepMustBeASingleValue) {
   EXPECT_EQ(pop_single_value(s), 0.25);
   push_operand(s, list.get());
   EXPECT_EQ(pop_single_value(s), 0.0);
-  EXPECT_EQ(s.error.code, 43);
-  EXPECT_STREQ(error_text(43), "Step must be a single value");
+  EXPECT_EQ(s.error.code, ErrorCode::step_not_single_value);
+  EXPECT_STREQ(error_text(ErrorCode::step_not_single_value), "Step must be a single value");
   s.error = {};
   EXPECT_EQ(pop_single_value(s), 0.0);
-  EXPECT_EQ(s.error.code, 36);
+  EXPECT_EQ(s.error.code, ErrorCode::operand_stack_underflow);
 }
 
 TEST_F(ElementStorageTest, PositionsPastTheEndAreRefusedNotRun) {
@@ -502,7 +503,7 @@ TEST_F(ElementStorageTest, EveryFailingCallOfAnOperationIsOneErrorAndHarmsNothin
       EXPECT_EQ(first, 2.0);
       EXPECT_EQ(contents(*w), expected) << "call " << nth;
     } else {
-      EXPECT_EQ(s.error.code, 20) << "call " << nth;
+      EXPECT_EQ(s.error.code, ErrorCode::overflow_file_fault) << "call " << nth;
       EXPECT_NE(std::find(details.begin(), details.end(), s.error.detail), details.end()) << s.error.detail;
     }
     s.error = {};
@@ -521,7 +522,7 @@ TEST_F(ElementStorageTest, AFailedRemovalIsNotReported) {
   files.fail_at(1, FileCall::remove);
   record.reset();
   EXPECT_TRUE(files.fired());
-  EXPECT_EQ(s.error.code, 0);
+  EXPECT_EQ(s.error.code, ErrorCode::none);
   EXPECT_EQ(directory.names(), std::vector<std::string>{path});
 }
 

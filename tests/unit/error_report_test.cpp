@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "driver/error_report.h"
+#include "error_code_output.h"
 #include "session.h"
 
 namespace gridwork {
@@ -25,22 +26,23 @@ class ErrorReportTest : public ::testing::Test {
 };
 
 struct ReportCase {
-  int code;                // raised code
+  ErrorCode code;          // raised code
   const char* detail;      // detail text, or nullptr for none
   const char* message;     // the expected second line, with its line end
 };
 
 TEST_F(ErrorReportTest, MessageLineIsTableTextDetailAndFullStop) {
   const ReportCase cases[] = {
-      {1, nullptr, "Adjacent operators not allowed.\n"},
-      {8, " because [%s] already exists", "Can not create array  because [x] already exists.\n"},
-      {9, "%s", "Can not calculate derivative #x.\n"},
-      {30, nullptr, "Maximum line legth exceeded.\n"},
-      {49, "[%s]", "Illegal variable name [x].\n"},
-      {50, nullptr, "Undefined error #50 detected.\n"},
-      {50, "[%s]", "Undefined error #50 detected.\n"},
-      {-3, nullptr, "Undefined error #-3 detected.\n"},
-      {32767, nullptr, "Undefined error #32767 detected.\n"},
+      {ErrorCode::adjacent_operators, nullptr, "Adjacent operators not allowed.\n"},
+      {ErrorCode::cannot_create_array, " because [%s] already exists",
+       "Can not create array  because [x] already exists.\n"},
+      {ErrorCode::cannot_calculate_derivative, "%s", "Can not calculate derivative #x.\n"},
+      {ErrorCode::line_too_long, nullptr, "Maximum line legth exceeded.\n"},
+      {ErrorCode::illegal_variable_name, "[%s]", "Illegal variable name [x].\n"},
+      {static_cast<ErrorCode>(50), nullptr, "Undefined error #50 detected.\n"},
+      {static_cast<ErrorCode>(50), "[%s]", "Undefined error #50 detected.\n"},
+      {static_cast<ErrorCode>(-3), nullptr, "Undefined error #-3 detected.\n"},
+      {static_cast<ErrorCode>(32767), nullptr, "Undefined error #32767 detected.\n"},
   };
   for (const ReportCase& c : cases) {
     if (c.detail != nullptr) {
@@ -52,7 +54,7 @@ TEST_F(ErrorReportTest, MessageLineIsTableTextDetailAndFullStop) {
     EXPECT_EQ(take_output(), std::string("ERROR ON LINE 7:\n") + c.message) << "code " << c.code;
     EXPECT_TRUE(s.error.detail.empty()) << "code " << c.code;
     EXPECT_EQ(s.error.code, c.code) << "the caller clears the code";
-    s.error.code = 0;
+    s.error.code = ErrorCode::none;
   }
 }
 
@@ -64,10 +66,10 @@ TEST_F(ErrorReportTest, NoErrorPrintsNothingAndKeepsTheDetail) {
 }
 
 TEST_F(ErrorReportTest, LaterErrorWithoutDetailPrintsTableTextAlone) {
-  raise_error(s, 16, "[%s]", "v");
+  raise_error(s, ErrorCode::too_much_data, "[%s]", "v");
   report_error(s, 2);
-  s.error.code = 0;
-  raise_error(s, 16);
+  s.error.code = ErrorCode::none;
+  raise_error(s, ErrorCode::too_much_data);
   report_error(s, 3);
   EXPECT_EQ(take_output(),
             "ERROR ON LINE 2:\nToo much data for array [v].\n"
@@ -75,7 +77,7 @@ TEST_F(ErrorReportTest, LaterErrorWithoutDetailPrintsTableTextAlone) {
 }
 
 TEST_F(ErrorReportTest, LineNumberIsUnsigned32Bit) {
-  raise_error(s, 1);
+  raise_error(s, ErrorCode::adjacent_operators);
   report_error(s, 4294967295u);
   EXPECT_EQ(take_output(), "ERROR ON LINE 4294967295:\nAdjacent operators not allowed.\n");
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "compiler/opcodes.h"
+#include "error_code_output.h"
 #include "eval/arithmetic.h"
 #include "eval/matrix_product.h"
 #include "eval/work_matrices.h"
@@ -76,7 +77,7 @@ class EvaluatorTest : public ::testing::Test {
     EXPECT_NE(result, nullptr) << "error " << s.error.code << s.error.detail;
     return result ? read_first_element(s, *result) : std::nan("");
   }
-  void expect_error(int code, const std::string& detail = "") {
+  void expect_error(ErrorCode code, const std::string& detail = "") {
     EXPECT_EQ(s.error.code, code);
     EXPECT_EQ(s.error.detail, detail);
     s.error = {};
@@ -133,27 +134,30 @@ TEST_F(EvaluatorTest, PiecesShareTheOperandCursor) {
 }
 
 TEST_F(EvaluatorTest, MalformedCodeStringsRaiseTheirErrors) {
+  using enum ErrorCode;
   struct Case {
     std::vector<uint8_t> codes;
     size_t operands;
-    int code;
+    ErrorCode code;
     std::string detail;
   };
   const std::vector<Case> cases = {
-      {{}, 0, 36, ""},                         // an empty piece has no operand
-      {{op_item_separator, 42}, 1, 36, ""},    // nor has one that starts with a separator
-      {{42}, 0, 18, ""},                       // the operand list is used up
-      {{55, 53, 42, 11}, 0, 18, ""},           // so it is for a subscript's array
-      {{42, 42}, 2, 18, ""},                   // operands left over
-      {{42, 12, 42}, 2, 38, ""},               // a separator outside brackets
-      {{53, 42, 12, 42}, 2, 18, " [op-code 12]"},  // one left in an unclosed bracket
-      {{42, 2, 62, 42}, 2, 18, " [op-code 62]"},  // a function without its bracket
-      {{11}, 0, 38, ""},                       // a closing bracket without an opening one
-      {{42, 11}, 1, 38, ""},
-      {{12, 42}, 1, 38, ""},                   // a separator with nothing to apply
-      {{42, 2}, 1, 36, ""},                    // an operator without its right operand
-      {{31, 53, 42, 11}, 1, 18, ""},           // a code the element functions do not serve
+      // An empty piece has no operand, nor has one that starts with a separator.
+      {{}, 0, operand_stack_underflow, ""},
+      {{op_item_separator, 42}, 1, operand_stack_underflow, ""},
+      {{42}, 0, malformed_equation, ""},                         // the operand list is used up
+      {{55, 53, 42, 11}, 0, malformed_equation, ""},             // so it is for a subscript's array
+      {{42, 42}, 2, malformed_equation, ""},                     // operands left over
+      {{42, 12, 42}, 2, operator_stack_underflow, ""},           // a separator outside brackets
+      {{53, 42, 12, 42}, 2, malformed_equation, " [op-code 12]"},  // left in an open bracket
+      {{42, 2, 62, 42}, 2, malformed_equation, " [op-code 62]"},   // a function without its bracket
+      {{11}, 0, operator_stack_underflow, ""},  // a closing bracket without an opening one
+      {{42, 11}, 1, operator_stack_underflow, ""},
+      {{12, 42}, 1, operator_stack_underflow, ""},               // a separator, nothing to apply
+      {{42, 2}, 1, operand_stack_underflow, ""},                 // an operator, no right operand
+      {{31, 53, 42, 11}, 1, malformed_equation, ""},  // a code the element functions do not serve
   };
+
   for (const Case& c : cases) {
     OperandList operands;
     for (size_t i = 0; i < c.operands; ++i) operands.push_back(literal(1));
@@ -166,17 +170,17 @@ TEST_F(EvaluatorTest, TheOperandAndOperatorStacksHold101Entries) {
   OperandList operands;
   for (int i = 0; i < 102; ++i) operands.push_back(literal(1));
   EXPECT_EQ(run(std::vector<uint8_t>(101, 42), operands), nullptr);
-  expect_error(18);  // all 101 pushed, then left over
+  expect_error(ErrorCode::malformed_equation);  // all 101 pushed, then left over
   EXPECT_EQ(run(std::vector<uint8_t>(102, 42), operands), nullptr);
-  expect_error(35);
+  expect_error(ErrorCode::operand_stack_overflow);
 
   std::vector<uint8_t> brackets(101, op_open);
   brackets.push_back(42);
   EXPECT_NE(run(brackets, operands), nullptr);  // unclosed brackets are dropped
-  EXPECT_EQ(s.error.code, 0);
+  EXPECT_EQ(s.error.code, ErrorCode::none);
   brackets.insert(brackets.begin(), op_open);
   EXPECT_EQ(run(brackets, operands), nullptr);
-  expect_error(37);
+  expect_error(ErrorCode::operator_stack_overflow);
 }
 
 TEST_F(EvaluatorTest, AnEvaluationMayMakeMoreThan101WorkMatrices) {
@@ -201,7 +205,7 @@ TEST_F(EvaluatorTest, AFailedEvaluationReleasesItsWorkMatricesAndTheirFiles) {
   const size_t named_files = directory.file_count();
   // -a + 2 * a, then + v: the shapes differ only at the last step.
   EXPECT_EQ(run({64, 42, 2, 42, 50, 42, 2, 42}, {a, literal(2), a, v}), nullptr);
-  expect_error(13, " in addition");
+  expect_error(ErrorCode::different_dimension_sizes, " in addition");
   EXPECT_TRUE(s.evaluator.release_list.empty());
   EXPECT_TRUE(s.evaluator.operands.empty());
   EXPECT_EQ(directory.file_count(), named_files);
@@ -212,7 +216,7 @@ TEST_F(EvaluatorTest, AFailedCreateStatementDeletesItsArray) {
   ArrayRecord* v = named("v", {3});
   // create array: c[v + 1] fails in the addition, before the list closes.
   EXPECT_EQ(run({op_create, 53, 42, 2, 42, 11}, {c, v, literal(1)}), nullptr);
-  expect_error(13, " in addition");
+  expect_error(ErrorCode::different_dimension_sizes, " in addition");
   EXPECT_FALSE(s.variables.find_array("c").found);
   EXPECT_TRUE(s.variables.find_array("v").found);
 }
@@ -233,7 +237,7 @@ TEST_F(EvaluatorTest, SubscriptsAreTakenToTheWholeNumberBelowAndCheckedAgainstTh
     ArrayRecord* result = run({55, 53, 42, 11}, {a, literal(c.subscript)});
     if (c.element == 0) {
       EXPECT_EQ(result, nullptr) << c.subscript;
-      expect_error(10, "[a]");
+      expect_error(ErrorCode::dimension_outside_array, "[a]");
     } else {
       ASSERT_NE(result, nullptr) << c.subscript;
       EXPECT_EQ(read_first_element(s, *result), c.element) << c.subscript;
@@ -249,7 +253,7 @@ TEST_F(EvaluatorTest, SubscriptsMustBeSingleValuesOfAnyShape) {
   ArrayRecord* pair = named("p", {2});
   EXPECT_EQ(value_of({55, 53, 42, 11}, {a, one_by_one}), 3);
   EXPECT_EQ(run({55, 53, 42, 11}, {a, pair}), nullptr);
-  expect_error(24);
+  expect_error(ErrorCode::subscript_not_single_value);
 }
 
 TEST_F(EvaluatorTest, ElementPositionsFollowTheStorageOrder) {
@@ -265,9 +269,9 @@ TEST_F(EvaluatorTest, ElementPositionsFollowTheStorageOrder) {
   EXPECT_EQ(value_of({55, 53, 42, 12, 42, 12, 42, 11}, {cube, literal(2), literal(1), literal(3)}),
             16);
   EXPECT_EQ(run(two, {m, literal(3), literal(1)}), nullptr);
-  expect_error(10, "[m]");
+  expect_error(ErrorCode::dimension_outside_array, "[m]");
   EXPECT_EQ(run(two, {m, literal(1), literal(4)}), nullptr);
-  expect_error(10, "[m]");
+  expect_error(ErrorCode::dimension_outside_array, "[m]");
 }
 
 TEST_F(EvaluatorTest, TooFewSubscriptsTakeOperandsFromBeforeTheBracket) {
@@ -275,7 +279,7 @@ TEST_F(EvaluatorTest, TooFewSubscriptsTakeOperandsFromBeforeTheBracket) {
   // 1 + m[2]: the 1 becomes the first subscript, and the addition then
   // finds no left operand.
   EXPECT_EQ(run({42, 2, 55, 53, 42, 11}, {literal(1), m, literal(2)}), nullptr);
-  expect_error(36);
+  expect_error(ErrorCode::operand_stack_underflow);
   // 3 m[2] (two operands in a row) reads m(3, 2).
   EXPECT_EQ(value_of({42, 55, 53, 42, 11}, {literal(3), m, literal(2)}), 8);
 }
@@ -298,6 +302,8 @@ TEST_F(EvaluatorTest, SubscriptReadsOfFilesReadOneElement) {
 class ArithmeticTest : public EvaluatorTest {};
 
 TEST_F(ArithmeticTest, ShapeErrorsComeBeforeAnythingIsMade) {
+  using enum ErrorCode;
+  const char* const not_conformable = "when operand 1 columns not = operand 2 rows";
   ArrayRecord* v3 = named("v3", {3});
   ArrayRecord* c3 = named("c3", {3, 1});
   ArrayRecord* r3 = named("r3", {1, 3});
@@ -308,23 +314,23 @@ TEST_F(ArithmeticTest, ShapeErrorsComeBeforeAnythingIsMade) {
     ArrayRecord* (*operation)(Session&, ArrayRecord&, ArrayRecord&);
     ArrayRecord* left;
     ArrayRecord* right;
-    int code;
+    ErrorCode code;
     const char* detail;
   };
   const std::vector<Case> cases = {
-      {add_arrays, v3, x, 13, " in addition"},
-      {add_arrays, c3, v3, 11, " in addition"},
-      {add_arrays, x, one, 11, " in addition"},
-      {subtract_arrays, c3, r3, 13, " in subtraction"},
-      {subtract_arrays, v3, c3, 11, " in subtraction"},
-      {divide_array, x, v3, 12, ""},
-      {raise_power, v3, x, 39, ""},
-      {raise_power, x, v3, 39, ""},
-      {multiply_arrays, cube, x, 15, "with more than 2 dimensions"},
-      {multiply_arrays, x, cube, 15, "with more than 2 dimensions"},
-      {multiply_arrays, r3, r3, 15, "when operand 1 columns not = operand 2 rows"},
-      {multiply_arrays, v3, v3, 15, "when operand 1 columns not = operand 2 rows"},
-      {multiply_arrays, v3, c3, 15, "when operand 1 columns not = operand 2 rows"},
+      {add_arrays, v3, x, different_dimension_sizes, " in addition"},
+      {add_arrays, c3, v3, different_dimension_counts, " in addition"},
+      {add_arrays, x, one, different_dimension_counts, " in addition"},
+      {subtract_arrays, c3, r3, different_dimension_sizes, " in subtraction"},
+      {subtract_arrays, v3, c3, different_dimension_counts, " in subtraction"},
+      {divide_array, x, v3, multi_element_denominator, ""},
+      {raise_power, v3, x, array_in_exponent, ""},
+      {raise_power, x, v3, array_in_exponent, ""},
+      {multiply_arrays, cube, x, cannot_calculate_arrays, "with more than 2 dimensions"},
+      {multiply_arrays, x, cube, cannot_calculate_arrays, "with more than 2 dimensions"},
+      {multiply_arrays, r3, r3, cannot_calculate_arrays, not_conformable},
+      {multiply_arrays, v3, v3, cannot_calculate_arrays, not_conformable},
+      {multiply_arrays, v3, c3, cannot_calculate_arrays, not_conformable},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.operation(s, *c.left, *c.right), nullptr);
@@ -338,7 +344,7 @@ TEST_F(ArithmeticTest, ZeroDivisorsAreCaughtAndXOverXIsExactlyOne) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (double zero : {0.0, -0.0, nan}) {
     EXPECT_EQ(divide_array(s, *a, *literal(zero)), nullptr);
-    expect_error(5);
+    expect_error(ErrorCode::divide_by_zero);
   }
   ArrayRecord* x = named("x", {1}, {std::numeric_limits<double>::infinity()});
   ArrayRecord* quotient = divide_array(s, *x, *x);
@@ -359,7 +365,7 @@ TEST_F(ArithmeticTest, ScalingTakesTheShapeOfTheScaledOperand) {
   ArrayRecord* right_number = multiply_arrays(s, *one, *two);
   ArrayRecord* matrix = multiply_arrays(s, *m, *one);
   ArrayRecord* square = multiply_arrays(s, *one, *one);
-  ASSERT_EQ(s.error.code, 0);
+  ASSERT_EQ(s.error.code, ErrorCode::none);
   EXPECT_EQ(left_number->dimension_count, 2);
   EXPECT_EQ(right_number->dimension_count, 1);
   EXPECT_EQ(read_first_element(s, *right_number), 6);
@@ -495,13 +501,13 @@ TEST_F(StorageParityTest, AFailingReadStopsTheOperationWithTheOperandsName) {
   const size_t named_files = directory.file_count();
   files.fail_at(2, FileCall::read);
   EXPECT_EQ(subtract_arrays(s, *a, *b), nullptr);
-  expect_error(20, "[b] can not be read from");
+  expect_error(ErrorCode::overflow_file_fault, "[b] can not be read from");
   files.fail_at(1, FileCall::open);
   EXPECT_EQ(negate_array(s, *a), nullptr);
-  expect_error(20, "[a] not found");
+  expect_error(ErrorCode::overflow_file_fault, "[a] not found");
   files.fail_at(2, FileCall::read);
   EXPECT_EQ(matrix_product(s, *named("m", {100, 100}), *named("n", {100, 100})), nullptr);
-  expect_error(20, "[n] can not be read from");
+  expect_error(ErrorCode::overflow_file_fault, "[n] can not be read from");
   release_work_matrices(s);
   EXPECT_EQ(directory.file_count(), named_files + 2);
   // The work matrices' files went with the release; the operands are unchanged.

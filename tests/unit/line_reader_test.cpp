@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "error_code_output.h"
 #include "session.h"
 
 namespace gridwork {
@@ -31,7 +32,8 @@ TEST(LineReader, LongPhysicalLineIsReadInPiecesOfAHundred) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->text, std::string(50, 'a') + "\n");
   EXPECT_EQ(second->line_number, 2u);
-  EXPECT_EQ(r.s.error.code, 30) << "the second piece takes the statement past 100";
+  EXPECT_EQ(r.s.error.code, ErrorCode::line_too_long)
+      << "the second piece takes the statement past 100";
   EXPECT_EQ(r.s.lines.statement_buffer, std::string(100, 'a'));
 }
 
@@ -40,13 +42,13 @@ TEST(LineReader, HundredCharactersWithNewlinesAreTheLimit) {
   Reader fits(half + "\n" + half + "\n");
   read_line(fits.s);
   read_line(fits.s);
-  EXPECT_EQ(fits.s.error.code, 0);
+  EXPECT_EQ(fits.s.error.code, ErrorCode::none);
   EXPECT_EQ(fits.s.lines.statement_buffer.size(), 100u);
 
   Reader over(half + "\n" + half + "y\n");
   read_line(over.s);
   read_line(over.s);
-  EXPECT_EQ(over.s.error.code, 30);
+  EXPECT_EQ(over.s.error.code, ErrorCode::line_too_long);
   EXPECT_EQ(over.s.lines.statement_buffer, half + "\n");
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/error.h"
 #include "driver/line_reader.h"
+#include "error_code_output.h"
 #include "scratch_directory.h"
 #include "session.h"
 
@@ -53,10 +54,10 @@ TEST_F(MainLoopTest, ShutdownReportsAPendingErrorWithTheNextLineNumber) {
   read_line(s);
   read_line(s);
   s.history.file = std::tmpfile();
-  raise_error(s, 19);
+  raise_error(s, ErrorCode::too_many_equal_signs);
   shutdown(s);
   EXPECT_EQ(out.str(), "ERROR ON LINE 3:\nToo many equal signs.\n");
-  EXPECT_EQ(s.error.code, 0);
+  EXPECT_EQ(s.error.code, ErrorCode::none);
   EXPECT_FALSE(s.history.is_open());
   EXPECT_FALSE(s.lines.unit_begun);
 }

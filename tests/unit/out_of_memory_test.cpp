@@ -52,7 +52,7 @@ TEST(OutOfMemory, ElementBlocksThatCannotBeHadGoToAFile) {
   ArrayRecord* work = make_work_matrix_like(s, *named);
   faults.heal();
   ASSERT_TRUE(faults.fired());
-  EXPECT_EQ(s.error.code, 0);
+  EXPECT_EQ(s.error.code, ErrorCode::none);
   EXPECT_TRUE(named->on_file());
   ASSERT_NE(work, nullptr);
   EXPECT_TRUE(work->on_file());

@@ -10,6 +10,7 @@
 
 #include "storage/element_storage.h"
 #include "compiler/opcodes.h"
+#include "error_code_output.h"
 #include "eval/evaluator.h"
 #include "session.h"
 
@@ -53,7 +54,7 @@ TEST(SpecialFunctionsTest, NextArgumentValueMovesPastEachPieceAndItsOperands) {
   EXPECT_EQ(cursor, 2u);
   // The second piece ends the codes: no separator follows it.
   EXPECT_EQ(next_argument_value(c.s, code, c.operands, cursor), 0.0);
-  EXPECT_EQ(c.s.error.code, 47);
+  EXPECT_EQ(c.s.error.code, ErrorCode::root_syntax);
   EXPECT_EQ(cursor, 3u);
 }
 
@@ -76,7 +77,7 @@ TEST(SpecialFunctionsTest, AnIntegralWithoutItsBodyIsASyntaxErrorOfTheIntegral) 
   const std::vector<uint8_t> codes = {fn_integ_a_simpson, op_open, opd, sep, opd, sep, opd, 0};
   size_t cursor = 0;
   EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
-  EXPECT_EQ(c.s.error.code, 46);
+  EXPECT_EQ(c.s.error.code, ErrorCode::integral_syntax);
   EXPECT_EQ(read_first_element(c.s, *x), 7.0);
 }
 
@@ -93,7 +94,7 @@ TEST(SpecialFunctionsTest, NewtonWithoutTheDerivativeFailsBeforeAnythingIsEvalua
       fn_root_newton, op_open, opd, sep, opd, op_divide, opd, sep, opd, op_subtract, opd, 0};
   size_t cursor = 0;
   EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
-  EXPECT_EQ(c.s.error.code, 47);
+  EXPECT_EQ(c.s.error.code, ErrorCode::root_syntax);
   EXPECT_EQ(read_first_element(c.s, *x), 7.0);
   EXPECT_EQ(c.out.str(), "");
 }
@@ -106,7 +107,7 @@ TEST(SpecialFunctionsTest, ARootFinderWithoutItsBodyIsASyntaxErrorOfTheRootFunct
   const std::vector<uint8_t> codes = {fn_root_inthalf, op_open, opd, sep, opd, sep, opd, 0};
   size_t cursor = 0;
   EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
-  EXPECT_EQ(c.s.error.code, 47);
+  EXPECT_EQ(c.s.error.code, ErrorCode::root_syntax);
 }
 
 TEST(SpecialFunctionsTest, OnlyTheCallsOwnOperandsMustBeSingleValues) {
@@ -128,7 +129,7 @@ TEST(SpecialFunctionsTest, OnlyTheCallsOwnOperandsMustBeSingleValues) {
   std::swap(c.operands[2], c.operands[3]);
   cursor = 0;
   EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
-  EXPECT_EQ(c.s.error.code, 41);
+  EXPECT_EQ(c.s.error.code, ErrorCode::array_in_special_function);
 }
 
 TEST(SpecialFunctionsTest, AFirstCodeThatIsNoSpecialFunctionIsMalformed) {
@@ -137,13 +138,13 @@ TEST(SpecialFunctionsTest, AFirstCodeThatIsNoSpecialFunctionIsMalformed) {
   const std::vector<uint8_t> codes = {op_subtract, fn_derivative_1, op_open, opd, 0};
   size_t cursor = 0;
   EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
-  EXPECT_EQ(c.s.error.code, 18);
+  EXPECT_EQ(c.s.error.code, ErrorCode::malformed_equation);
 
-  c.s.error.code = 0;
+  c.s.error.code = ErrorCode::none;
   c.operands.front() = c.list(2);
   cursor = 0;
   EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
-  EXPECT_EQ(c.s.error.code, 41);
+  EXPECT_EQ(c.s.error.code, ErrorCode::array_in_special_function);
 }
 
 }  // namespace

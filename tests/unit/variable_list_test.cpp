@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "error_code_output.h"
 #include "session.h"
 
 namespace gridwork {
@@ -57,13 +58,13 @@ TEST_F(VariableListTest, InsertingAnExistingNameRaisesErrorEightAndKeepsTheList)
   insert({"x"});
   ArrayRecord* existing = node("x")->record.get();
   EXPECT_EQ(s.variables.insert_array(s, "x", 1, {}), existing);
-  EXPECT_EQ(s.error.code, 8);
+  EXPECT_EQ(s.error.code, ErrorCode::cannot_create_array);
   EXPECT_EQ(s.error.detail, " because [x] already exists");
 }
 
 TEST_F(VariableListTest, MoreThanThreeDimensionsAreRefusedBeforeAnythingIsMade) {
   EXPECT_EQ(s.variables.insert_array(s, "q", 4, {1, 1, 1, 1}), nullptr);
-  EXPECT_EQ(s.error.code, 14);
+  EXPECT_EQ(s.error.code, ErrorCode::too_many_dimensions);
   EXPECT_TRUE(s.variables.empty());
 }
 
@@ -114,7 +115,7 @@ TEST_F(VariableListTest, DeletingAnUnknownNameChangesNothing) {
   s.variables.delete_array("c");
   s.variables.delete_array("B");
   EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(s.error.code, 0);
+  EXPECT_EQ(s.error.code, ErrorCode::none);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ ArrayRecord* fundamental_derivative(Session& s, const uint8_t* code, ArrayRecord
   const double n = read_first_element(s, order);
   if (s.failed()) return nullptr;
   if (n != 0.0 && n != 1.0 && n != 2.0) {
-    raise_error(s, 9, "[%G]", n);
+    raise_error(s, ErrorCode::cannot_calculate_derivative, "[%G]", n);
     return nullptr;
   }
   const double delta = special_value(s, *s.specials.fund_der_delta);
@@ -77,7 +77,7 @@ void derive_list(Session& s) {
   if (s.failed()) return;
   const uint32_t m = list->element_count;
   if (m < 3) {
-    raise_error(s, 40);
+    raise_error(s, ErrorCode::list_too_short);
     return;
   }
   ArrayRecord* result = make_work_matrix_like(s, *list);

@@ -65,7 +65,7 @@ ArrayRecord* integ_a_simpson(Session& s, ArrayRecord& variable, const uint8_t* c
   double high = 0.0;
   if (!s.failed()) high = next_argument_value(s, code, operands, cursor);
   if (s.failed()) {
-    if (s.error.code == 47) raise_error(s, 46);
+    if (s.error.code == ErrorCode::root_syntax) raise_error(s, ErrorCode::integral_syntax);
     return nullptr;
   }
   const size_t first = cursor;
@@ -91,7 +91,7 @@ ArrayRecord* integ_a_simpson(Session& s, ArrayRecord& variable, const uint8_t* c
       passes = passes + 1;
       // A pass begins only while an interval waits, so this guard never fires.
       if (stack.empty()) {
-        raise_error(s, 25);
+        raise_error(s, ErrorCode::integration_stack_underflow);
         break;
       }
       const PendingInterval iv = stack.back();
@@ -123,7 +123,7 @@ ArrayRecord* integ_a_simpson(Session& s, ArrayRecord& variable, const uint8_t* c
   // The bound is on the passes made, whatever they achieved: a run that
   // empties the stack on its last allowed pass still counts as too long.
   if (passes >= max_passes) {
-    raise_error(s, 26);
+    raise_error(s, ErrorCode::iteration_limit);
     return nullptr;
   }
   ArrayRecord* result = make_single_work_matrix(s);
@@ -139,7 +139,7 @@ void integ_list(Session& s) {
   if (s.failed()) return;
   const uint32_t n = list->element_count;
   if (n < 3) {
-    raise_error(s, 40);
+    raise_error(s, ErrorCode::list_too_short);
     return;
   }
   ArrayRecord* result = make_single_work_matrix(s);

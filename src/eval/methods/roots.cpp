@@ -83,7 +83,7 @@ struct Search {
 // Error 22 unless the values at the two ends have strictly opposite signs.
 bool opposite_signs(Session& s, double at_low, double at_high) {
   if (at_low * at_high >= 0) {
-    raise_error(s, 22);
+    raise_error(s, ErrorCode::same_sign_at_both_ends);
     return false;
   }
   return true;
@@ -253,7 +253,7 @@ ArrayRecord* find_root(Session& s, uint8_t function_code, ArrayRecord& variable,
     const uint8_t* body = after_separator(code);
     if (body != nullptr) derivative = after_separator(body);
     if (derivative == nullptr) {
-      raise_error(s, 47);
+      raise_error(s, ErrorCode::root_syntax);
       return nullptr;
     }
   }
@@ -285,7 +285,7 @@ ArrayRecord* find_root(Session& s, uint8_t function_code, ArrayRecord& variable,
   restore_first_element(s, variable, x0);
   if (s.failed()) return nullptr;
   if (!converged) {
-    raise_error(s, 26);
+    raise_error(s, ErrorCode::iteration_limit);
     return nullptr;
   }
   ArrayRecord* result = make_single_work_matrix(s);
