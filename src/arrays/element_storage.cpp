@@ -9,6 +9,7 @@
 
 #include "eval/evaluator.h"
 #include "platform/file_system.h"
+#include "platform/fp_traps.h"
 #include "platform/temp_file.h"
 #include "session.h"
 
@@ -182,14 +183,22 @@ void create_overflow_file(Session& s, ArrayRecord& record) {
     storage_error(s, record, too_large);
     return;
   }
-  TempFile made = create_temp_file(s.files);
+  TempFile made;
+  {
+    // A signal between the create and the registration would leave the
+    // file behind.
+    EndSignalsHeld held;
+    made = create_temp_file(s.files);
+    // Owned from here on, so the file goes with the record even when
+    // filling it fails.
+    if (made.file != nullptr) {
+      record.overflow_file = std::make_unique<OverflowFile>(s.files, std::move(made.path));
+    }
+  }
   if (made.file == nullptr) {
     storage_error(s, record, not_found);
     return;
   }
-  // Owned from here on, so the file goes with the record even when filling
-  // it fails.
-  record.overflow_file = std::make_unique<OverflowFile>(s.files, std::move(made.path));
 
   // Reserved space reads back as zeros and costs no writing, yet a full
   // disk still shows here; where the file system cannot reserve space, the

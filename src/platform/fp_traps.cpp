@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -56,23 +57,21 @@ void remove_live_files() {
   for (const std::string& path : registry().live_files) ::unlink(path.c_str());
 }
 
-// An end request can come at any moment, so the registry is changed with
-// those signals held back: the handler never sees it half-changed.
-class EndRequestsHeld {
- public:
-  EndRequestsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : end_requests) sigaddset(&held, signal_number);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  EndRequestsHeld(const EndRequestsHeld&) = delete;
-  EndRequestsHeld& operator=(const EndRequestsHeld&) = delete;
-  ~EndRequestsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+sigset_t end_request_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : end_requests) sigaddset(&set, signal_number);
+  return set;
+}
 
- private:
-  sigset_t previous_;
-};
+[[maybe_unused]] bool end_requests_held() {
+  sigset_t current;
+  sigprocmask(SIG_BLOCK, nullptr, &current);
+  for (int signal_number : end_requests) {
+    if (sigismember(&current, signal_number) != 1) return false;
+  }
+  return true;
+}
 
 // The traps are raised by the program's own arithmetic, synchronously, so
 // the registry is never half-changed when the handler reads it.
@@ -109,18 +108,24 @@ void install_interrupt_cleanup() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = on_end_request;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : end_requests) sigaddset(&action.sa_mask, signal_number);
+  action.sa_mask = end_request_set();
   for (int signal_number : end_requests) sigaction(signal_number, &action, nullptr);
 }
 
+EndSignalsHeld::EndSignalsHeld() {
+  sigset_t held = end_request_set();
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+EndSignalsHeld::~EndSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
 void register_live_file(const std::string& path) {
-  EndRequestsHeld held;
+  assert(end_requests_held());
   registry().live_files.push_back(path);
 }
 
 void unregister_live_file(const std::string& path) {
-  EndRequestsHeld held;
+  assert(end_requests_held());
   std::vector<std::string>& files = registry().live_files;
   // The newest file usually goes first.
   for (auto entry = files.rbegin(); entry != files.rend(); ++entry) {

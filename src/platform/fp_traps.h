@@ -3,6 +3,8 @@
 // arithmetic end the process: "Floating point error: " and the kind on the
 // error stream, exit status 3. Before it ends, the process writes out what
 // it had printed and removes the live memory overflow files.
+#include <signal.h>
+
 #include <string>
 
 namespace gridwork {
@@ -11,6 +13,8 @@ namespace gridwork {
 void install_fp_traps();
 
 // The handler's registry of files to remove: every live memory overflow file.
+// Changed only while an EndSignalsHeld lives, which also spans the creation
+// or removal of the file itself.
 void register_live_file(const std::string& path);
 void unregister_live_file(const std::string& path);
 
@@ -21,6 +25,23 @@ void set_trap_flush(void (*flush)());
 // overflow files too, then ends the process by that signal as it would
 // have ended without the handler: nothing could use the files afterwards.
 void install_interrupt_cleanup();
+
+// While one lives, the signals that end the process with the removal of the
+// live files are held back: one that comes meanwhile is handled when it
+// ends. So making a file and registering it, or unregistering it and
+// removing it, are one step as far as the handler can see, and no signal
+// between the two leaves a file behind or removes one that is no longer
+// ours.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld();
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+  ~EndSignalsHeld();
+
+ private:
+  sigset_t previous_;
+};
 
 // While one lives, the three exceptions are masked; its end clears the
 // flags raised meanwhile and restores the traps that were enabled. For

@@ -67,9 +67,12 @@ TEST(FpTrapsDeathTest, LiveOverflowFilesAreRemovedAndOthersKept) {
   for (const std::string& path : {live, gone}) std::fclose(std::fopen(path.c_str(), "wb"));
   EXPECT_EXIT(
       {
-        register_live_file(gone);
-        register_live_file(live);
-        unregister_live_file(gone);
+        {
+          EndSignalsHeld held;
+          register_live_file(gone);
+          register_live_file(live);
+          unregister_live_file(gone);
+        }
         install_fp_traps();
         divide_one_by_zero();
         std::_Exit(0);
@@ -86,7 +89,10 @@ TEST(FpTrapsDeathTest, AnInterruptRemovesTheLiveOverflowFilesAndEndsByItsSignal)
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     EXPECT_EXIT(
         {
-          register_live_file(live);
+          {
+            EndSignalsHeld held;
+            register_live_file(live);
+          }
           install_interrupt_cleanup();
           ::raise(signal_number);
           std::_Exit(0);
