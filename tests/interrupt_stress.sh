@@ -4,14 +4,15 @@
 #
 #   interrupt_stress.sh PROGRAM [RUNS]
 #
-# Each run has its own empty directory and gets one of SIGINT, SIGTERM or
-# SIGHUP, between 1 and 100 ms after its start. Fails when any run left a
-# file or did not end by its signal.
+# Each run has its own empty directory and gets one of SIGINT, SIGTERM,
+# SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM and SIGXCPU, between 1 and
+# 100 ms after its start. Fails when any run left a file or did not end by
+# its signal.
 set -uo pipefail
 
 program=$(realpath "$1")
 runs=${2:-20}
-signals=(INT TERM HUP)
+signals=(INT TERM HUP QUIT USR1 USR2 ALRM XCPU)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/gridwork-interrupt.XXXXXX")
 trap 'rm -rf "$work"' EXIT

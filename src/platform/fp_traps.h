@@ -1,8 +1,9 @@
 #pragma once
-// Division by zero, invalid operations and overflow in the program's own
-// arithmetic end the process: "Floating point error: " and the kind on the
-// error stream, exit status 3. Before it ends, the process writes out what
-// it had printed and removes the live memory overflow files.
+// The signals that end the process. Division by zero, invalid operations
+// and overflow in the program's own arithmetic end it with "Floating point
+// error: " and the kind on the error stream, exit status 3. Before it ends,
+// the process writes out what it had printed and removes the live memory
+// overflow files; the signals from outside remove those files too.
 #include <signal.h>
 
 #include <string>
@@ -21,9 +22,12 @@ void unregister_live_file(const std::string& path);
 // Called by the handler before the process ends (flushes the output).
 void set_trap_flush(void (*flush)());
 
-// An interrupt, hang-up or termination request removes the live memory
-// overflow files too, then ends the process by that signal as it would
-// have ended without the handler: nothing could use the files afterwards.
+// Every signal from outside whose default action ends the process (an
+// interrupt, hang-up, quit or termination request, the CPU-time limit, a
+// timer, a user signal) removes the live memory overflow files too, then
+// ends the process by that signal as it would have ended without the
+// handler: nothing could use the files afterwards. A write past the
+// file-size limit fails, as on a full disk, instead of ending the process.
 void install_interrupt_cleanup();
 
 // While one lives, the signals that end the process with the removal of the

@@ -6,6 +6,7 @@
 #include <fenv.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -83,12 +84,16 @@ TEST(FpTrapsDeathTest, LiveOverflowFilesAreRemovedAndOthersKept) {
   std::filesystem::remove(gone);
 }
 
-TEST(FpTrapsDeathTest, AnInterruptRemovesTheLiveOverflowFilesAndEndsByItsSignal) {
+TEST(FpTrapsDeathTest, ASignalFromOutsideRemovesTheLiveOverflowFilesAndEndsByItsSignal) {
   const std::string live = "interrupt_live.tmp";
   std::fclose(std::fopen(live.c_str(), "wb"));
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPROF,
+                            SIGVTALRM, SIGPOLL, SIGPWR, SIGSTKFLT}) {
     EXPECT_EXIT(
         {
+          // SIGQUIT and SIGXCPU dump core by default.
+          const rlimit no_core = {};
+          setrlimit(RLIMIT_CORE, &no_core);
           {
             EndSignalsHeld held;
             register_live_file(live);

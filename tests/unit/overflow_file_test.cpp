@@ -1,18 +1,20 @@
-// An end signal that comes while an overflow file is being made or removed
-// waits until the file and the handler's registry agree: it neither leaves
-// the new file behind nor removes a file of the same name made by someone
-// else after ours went. Each case runs in a child process that the signal
-// ends.
+// Overflow files under signals. An end signal that comes while a file is
+// being made or removed waits until the file and the handler's registry
+// agree: it neither leaves the new file behind nor removes a file of the
+// same name made by someone else after ours went. The file-size limit fails
+// a write as a full disk does. Each case runs in a child process.
 #include "arrays/overflow_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "arrays/array_record.h"
+#include "faulty_file_system.h"
 #include "platform/file_system.h"
 #include "platform/fp_traps.h"
 #include "scratch_directory.h"
@@ -43,6 +45,11 @@ class SignallingFileSystem : public FileSystem {
     return removed;
   }
 };
+
+void limit_file_size(rlim_t bytes) {
+  const rlimit limit = {bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 class OverflowFileDeathTest : public ::testing::Test {
  protected:
@@ -79,6 +86,31 @@ TEST_F(OverflowFileDeathTest, ASignalDuringTheRemovalLeavesAFileOfTheSameNameAlo
       },
       ::testing::KilledBySignal(SIGTERM), "");
   EXPECT_EQ(directory.file_count(), 1u);
+}
+
+TEST_F(OverflowFileDeathTest, AWritePastTheFileSizeLimitFailsLikeAFullDisk) {
+  for (bool reserving : {true, false}) {
+    EXPECT_EXIT(
+        {
+          install_interrupt_cleanup();
+          limit_file_size(4096);
+          FaultyFileSystem limited;
+          if (!reserving) limited.refuse_reservations();
+          Session s(in, out, err, limited);
+          s.in_memory_limit = 0;
+          ArrayPtr big = make_array_record(s, "big", 1, {1024});
+          const bool refused = s.error.code == 20 && s.error.detail == "[big] can not be written to";
+          s.error.code = 0;
+          ArrayPtr small = make_array_record(s, "small", 1, {16});
+          const bool went_on = !s.failed();
+          big.reset();
+          small.reset();
+          std::_Exit(refused && went_on ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << (reserving ? "reserved" : "written");
+    EXPECT_EQ(directory.file_count(), 0u);
+  }
 }
 
 }  // namespace
