@@ -6,6 +6,8 @@
 
 #include <iostream>
 
+#include "platform/fp_traps.h"
+
 namespace gridwork {
 
 namespace {
@@ -32,12 +34,12 @@ void set_up_console_streams() {
   // process, so that the run can end as at the end of its input: the memory
   // overflow files go and the history file keeps what it was given. A
   // handler rather than SIG_IGN, which the commands of "run command:" would
-  // inherit.
+  // inherit; when SIGPIPE is ignored already, the write fails just the same.
   struct sigaction action {};
   action.sa_handler = on_broken_pipe;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGPIPE, &action, nullptr);
+  install_unless_ignored(SIGPIPE, action);
 }
 
 }  // namespace gridwork

@@ -105,6 +105,8 @@ void on_file_size_limit(int) {}
 
 }  // namespace
 
+// Installed even when SIGFPE is ignored: the system cannot ignore a trap
+// and would end the process without the message.
 void install_fp_traps() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
@@ -121,13 +123,19 @@ void install_interrupt_cleanup() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = on_end_signal;
   action.sa_mask = end_signal_set();
-  for (int signal_number : end_signals) sigaction(signal_number, &action, nullptr);
+  for (int signal_number : end_signals) install_unless_ignored(signal_number, action);
   // A handler that does nothing rather than SIG_IGN, which the commands of
   // "run command:" would inherit.
   action.sa_handler = on_file_size_limit;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGXFSZ, &action, nullptr);
+  install_unless_ignored(SIGXFSZ, action);
+}
+
+void install_unless_ignored(int signal_number, const struct sigaction& action) {
+  struct sigaction inherited;
+  if (sigaction(signal_number, nullptr, &inherited) != 0 || inherited.sa_handler == SIG_IGN) return;
+  sigaction(signal_number, &action, nullptr);
 }
 
 EndSignalsHeld::EndSignalsHeld() {

@@ -28,7 +28,13 @@ void set_trap_flush(void (*flush)());
 // ends the process by that signal as it would have ended without the
 // handler: nothing could use the files afterwards. A write past the
 // file-size limit fails, as on a full disk, instead of ending the process.
+// A signal ignored when the program starts stays ignored.
 void install_interrupt_cleanup();
+
+// Installs the action unless the signal is ignored: whoever started the
+// program (nohup, a shell for a background job) asked for that, and the
+// commands of "run command:" inherit it.
+void install_unless_ignored(int signal_number, const struct sigaction& action);
 
 // While one lives, the signals that end the process with the removal of the
 // live files are held back: one that comes meanwhile is handled when it

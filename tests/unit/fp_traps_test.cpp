@@ -1,6 +1,8 @@
 // The floating-point traps end the process: the output is flushed first,
 // live overflow files are removed, the kind goes to standard error and the
-// exit status is 3. Each case runs in a child process.
+// exit status is 3. A signal from outside removes the files too and ends
+// the process by that signal, unless it was ignored at start-up. Each case
+// runs in a child process.
 #include "platform/fp_traps.h"
 
 #include <fenv.h>
@@ -13,6 +15,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "platform/console_streams.h"
 
 namespace gridwork {
 namespace {
@@ -107,6 +111,23 @@ TEST(FpTrapsDeathTest, ASignalFromOutsideRemovesTheLiveOverflowFilesAndEndsByIts
     std::fclose(std::fopen(live.c_str(), "wb"));
   }
   std::filesystem::remove(live);
+}
+
+TEST(FpTrapsDeathTest, ASignalIgnoredAtStartUpStaysIgnored) {
+  for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ}) {
+    EXPECT_EXIT(
+        {
+          ::signal(signal_number, SIG_IGN);
+          set_up_console_streams();
+          install_interrupt_cleanup();
+          ::raise(signal_number);
+          struct sigaction now;
+          sigaction(signal_number, nullptr, &now);
+          std::_Exit(now.sa_handler == SIG_IGN ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << signal_number;
+  }
 }
 
 TEST(FpTrapsDeathTest, UnderflowAndInexactResultsGoOn) {
