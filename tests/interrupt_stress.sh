@@ -30,8 +30,10 @@ for ((run = 0; run < runs; run++)); do
   mkdir "$dir"
   signal=${signals[RANDOM % ${#signals[@]}]}
   delay=$(printf '0.%03d' $((1 + RANDOM % 100)))
-  # No core files: SIGQUIT and SIGXCPU dump core by default.
-  (cd "$dir" && ulimit -c 0 && exec "$program" < "$work/script.gw" > /dev/null) &
+  # No core files: SIGQUIT and SIGXCPU dump core by default. Every signal
+  # at its default action: a background job ignores SIGINT and SIGQUIT, and
+  # the program keeps a signal ignored at start-up ignored.
+  (cd "$dir" && ulimit -c 0 && exec env --default-signal "$program" < "$work/script.gw" > /dev/null) &
   pid=$!
   sleep "$delay"
   kill -s "$signal" "$pid"
