@@ -14,7 +14,7 @@ program=$(realpath "$1")
 runs=${2:-20}
 signals=(INT TERM HUP QUIT USR1 USR2 ALRM XCPU)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/gridwork-interrupt.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/interrupt-stress.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # Far longer than the latest signal: every run is still busy when it comes.
@@ -27,7 +27,7 @@ left=0
 unended=0
 for ((run = 0; run < runs; run++)); do
   dir="$work/run$run"
-  mkdir "$dir"
+  mkdir "$dir" || { echo "the scratch directory $work went away" >&2; exit 2; }
   signal=${signals[RANDOM % ${#signals[@]}]}
   delay=$(printf '0.%03d' $((1 + RANDOM % 100)))
   # No core files: SIGQUIT and SIGXCPU dump core by default. Every signal
@@ -44,6 +44,7 @@ for ((run = 0; run < runs; run++)); do
     echo "run $run: SIG$signal after ${delay}s gave status $status"
     unended=$((unended + 1))
   fi
+  [[ -d $dir ]] || { echo "the scratch directory $work went away" >&2; exit 2; }
   if [[ -n "$(ls -A "$dir")" ]]; then
     echo "run $run: SIG$signal after ${delay}s left $(ls -A "$dir" | tr '\n' ' ')"
     left=$((left + 1))
