@@ -16,8 +16,11 @@ namespace {
 
 // Run by the trap handler before the process ends. Every C stream is
 // flushed, which takes in the history file without a handle on the session.
+// At most one of standard output and standard error holds unwritten text,
+// so the order of the two flushes does not matter.
 void flush_before_trap() {
   std::cout.flush();
+  std::cerr.flush();
   std::fflush(nullptr);
 }
 

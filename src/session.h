@@ -35,7 +35,7 @@ struct Session {
   uint32_t in_memory_limit = default_in_memory_limit;
 
   HistoryFile history;               // declared before the writer that uses it
-  Writer out{console, history};
+  Writer out{console, error_stream, history};
   ErrorState error;
   DriverState driver;
   LineReaderState lines;

@@ -40,6 +40,9 @@ void Writer::write(std::string_view text) {
 }
 
 void Writer::write_console(std::string_view text) {
+  // The buffer's own sync: flush() would first write out the console tied
+  // to the error stream, and so every text the moment it is printed.
+  reports_.rdbuf()->pubsync();
   console_.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
@@ -64,6 +67,7 @@ void Writer::print_console(const char* format, ...) {
 
 void Writer::flush() {
   console_.flush();
+  reports_.flush();
   if (history_.file != nullptr) std::fflush(history_.file);
 }
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -50,32 +51,38 @@ void write_all(const char* text) {
   }
 }
 
-constexpr int end_requests[] = {SIGINT, SIGHUP, SIGTERM};
+// Every signal whose default action ends the process and that comes from
+// outside the program's own code: a request to stop, a resource limit, a
+// timer, a user signal. Those that report a fault of the program itself
+// (SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGTRAP, SIGSYS) keep their default
+// action, since what the handler would read may be what is broken; SIGFPE
+// is the trap, and SIGPIPE and SIGXFSZ make the write fail instead.
+constexpr int end_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                               SIGXCPU, SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR,  SIGSTKFLT};
 
 void remove_live_files() {
   for (const std::string& path : registry().live_files) ::unlink(path.c_str());
 }
 
-// An end request can come at any moment, so the registry is changed with
-// those signals held back: the handler never sees it half-changed.
-class EndRequestsHeld {
- public:
-  EndRequestsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : end_requests) sigaddset(&held, signal_number);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  EndRequestsHeld(const EndRequestsHeld&) = delete;
-  EndRequestsHeld& operator=(const EndRequestsHeld&) = delete;
-  ~EndRequestsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+sigset_t end_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : end_signals) sigaddset(&set, signal_number);
+  return set;
+}
 
- private:
-  sigset_t previous_;
-};
+[[maybe_unused]] bool end_signals_held() {
+  sigset_t current;
+  sigprocmask(SIG_BLOCK, nullptr, &current);
+  for (int signal_number : end_signals) {
+    if (sigismember(&current, signal_number) != 1) return false;
+  }
+  return true;
+}
 
 // The traps are raised by the program's own arithmetic, synchronously, so
-// the registry is never half-changed when the handler reads it.
+// the registry is never half-changed when the handler reads it. An end
+// signal waits: the run ends with the trap's message and status.
 void on_floating_point_trap(int, siginfo_t* info, void*) {
   TrapRegistry& state = registry();
   if (state.flush != nullptr) state.flush();
@@ -85,21 +92,27 @@ void on_floating_point_trap(int, siginfo_t* info, void*) {
   ::_exit(3);
 }
 
-// Output still buffered is not written out: the user asked the run to stop.
-void on_end_request(int signal_number) {
+// Output still buffered is not written out: the run was asked to stop.
+void on_end_signal(int signal_number) {
   remove_live_files();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
 
+// The write past the file-size limit returns an error, which its caller
+// reports as for a full disk.
+void on_file_size_limit(int) {}
+
 }  // namespace
 
+// Installed even when SIGFPE is ignored: the system cannot ignore a trap
+// and would end the process without the message.
 void install_fp_traps() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_sigaction = on_floating_point_trap;
   action.sa_flags = SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = end_signal_set();
   sigaction(SIGFPE, &action, nullptr);
   feclearexcept(trapped_exceptions);
   feenableexcept(trapped_exceptions);
@@ -108,19 +121,37 @@ void install_fp_traps() {
 void install_interrupt_cleanup() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  action.sa_handler = on_end_request;
+  action.sa_handler = on_end_signal;
+  action.sa_mask = end_signal_set();
+  for (int signal_number : end_signals) install_unless_ignored(signal_number, action);
+  // A handler that does nothing rather than SIG_IGN, which the commands of
+  // "run command:" would inherit.
+  action.sa_handler = on_file_size_limit;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (int signal_number : end_requests) sigaddset(&action.sa_mask, signal_number);
-  for (int signal_number : end_requests) sigaction(signal_number, &action, nullptr);
+  install_unless_ignored(SIGXFSZ, action);
 }
 
+void install_unless_ignored(int signal_number, const struct sigaction& action) {
+  struct sigaction inherited;
+  if (sigaction(signal_number, nullptr, &inherited) != 0 || inherited.sa_handler == SIG_IGN) return;
+  sigaction(signal_number, &action, nullptr);
+}
+
+EndSignalsHeld::EndSignalsHeld() {
+  sigset_t held = end_signal_set();
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+EndSignalsHeld::~EndSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
 void register_live_file(const std::string& path) {
-  EndRequestsHeld held;
+  assert(end_signals_held());
   registry().live_files.push_back(path);
 }
 
 void unregister_live_file(const std::string& path) {
-  EndRequestsHeld held;
+  assert(end_signals_held());
   std::vector<std::string>& files = registry().live_files;
   // The newest file usually goes first.
   for (auto entry = files.rbegin(); entry != files.rend(); ++entry) {

@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "platform/file_system.h"
+#include "platform/fp_traps.h"
 #include "platform/temp_file.h"
 #include "session.h"
 
@@ -185,20 +186,26 @@ void create_overflow_file(Session& s, ArrayRecord& record) {
     storage_error(s, record, too_large);
     return;
   }
-  TempFile made = create_temp_file(s.files);
-  if (made.file == nullptr) {
-    storage_error(s, record, not_found);
-    return;
-  }
-  // Owned from here on, so the file goes with the record even when filling
-  // it fails. Until then it is ours to remove, also when memory runs out
-  // for its owner.
-  try {
-    record.overflow_file = std::make_unique<OverflowFile>(s.files, made.path);
-  } catch (const std::bad_alloc&) {
-    s.files.close(made.file);
-    s.files.remove(made.path.c_str());
-    throw;
+  TempFile made;
+  {
+    // A signal between the create and the registration would leave the
+    // file behind.
+    EndSignalsHeld held;
+    made = create_temp_file(s.files);
+    if (made.file == nullptr) {
+      storage_error(s, record, not_found);
+      return;
+    }
+    // Owned from here on, so the file goes with the record even when
+    // filling it fails. Until then it is ours to remove, also when memory
+    // runs out for its owner.
+    try {
+      record.overflow_file = std::make_unique<OverflowFile>(s.files, made.path);
+    } catch (const std::bad_alloc&) {
+      s.files.close(made.file);
+      s.files.remove(made.path.c_str());
+      throw;
+    }
   }
 
   // Reserved space reads back as zeros and costs no writing, yet a full

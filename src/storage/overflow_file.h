@@ -9,6 +9,8 @@ class FileSystem;
 
 class OverflowFile {
  public:
+  // Takes over the file just made at `path`; made and taken over while an
+  // EndSignalsHeld lives, so that no signal finds the file unowned.
   OverflowFile(FileSystem& files, std::string path);
   OverflowFile(const OverflowFile&) = delete;
   OverflowFile& operator=(const OverflowFile&) = delete;

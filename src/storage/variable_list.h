@@ -1,9 +1,10 @@
 #pragma once
-// The named arrays: an unbalanced binary search tree keyed by the exact name
-// in byte order. Never rebalanced, so names made in sorted order make a chain.
+// The named arrays, ordered by the exact name in byte order. Only that order
+// is ever seen ("show arrays." walks the list in it), so the list is a
+// balanced tree: names made in sorted order cost no more than any others.
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,11 @@ namespace gridwork {
 struct Session;
 
 struct VariableListNode {
-  ArrayPtr record;                    // owned
-  VariableListNode* parent = nullptr; // none for the root
-  std::unique_ptr<VariableListNode> left;   // names that sort lower
-  std::unique_ptr<VariableListNode> right;  // names that sort higher
+  ArrayPtr record;  // owned
 };
 
 struct FindResult {
-  VariableListNode* node = nullptr;  // the match, or the node the name would hang under
+  VariableListNode* node = nullptr;  // the match, or nullptr
   bool found = false;
 };
 
@@ -30,12 +28,10 @@ class VariableList {
   VariableList() = default;
   VariableList(const VariableList&) = delete;
   VariableList& operator=(const VariableList&) = delete;
-  ~VariableList();
 
-  bool empty() const { return root_ == nullptr; }
-  VariableListNode* root() const { return root_.get(); }
+  bool empty() const { return arrays_.empty(); }
 
-  FindResult find_array(const std::string& name) const;
+  FindResult find_array(const std::string& name);
   // Error 14 above three dimensions; error 8 (" because [%s] already exists",
   // giving the existing record) for a name in use; error 20 when storage
   // cannot be made (nothing linked, nullptr).
@@ -44,11 +40,13 @@ class VariableList {
   // Removes and frees the named array; an unknown name is ignored.
   void delete_array(const std::string& name);
   void delete_all_arrays();
-  // In-order walk: names in ascending byte order.
+  // Names in ascending byte order.
   void for_each(const std::function<void(ArrayRecord&)>& visit) const;
 
  private:
-  std::unique_ptr<VariableListNode> root_;
+  // std::string orders by char_traits<char>, which compares bytes as
+  // unsigned values and puts a prefix first: the byte order of the names.
+  std::map<std::string, VariableListNode> arrays_;
 };
 
 }  // namespace gridwork

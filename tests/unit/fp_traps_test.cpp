@@ -1,17 +1,22 @@
 // The floating-point traps end the process: the output is flushed first,
 // live overflow files are removed, the kind goes to standard error and the
-// exit status is 3. Each case runs in a child process.
+// exit status is 3. A signal from outside removes the files too and ends
+// the process by that signal, unless it was ignored at start-up. Each case
+// runs in a child process.
 #include "platform/fp_traps.h"
 
 #include <fenv.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "platform/console_streams.h"
 
 namespace gridwork {
 namespace {
@@ -67,9 +72,12 @@ TEST(FpTrapsDeathTest, LiveOverflowFilesAreRemovedAndOthersKept) {
   for (const std::string& path : {live, gone}) std::fclose(std::fopen(path.c_str(), "wb"));
   EXPECT_EXIT(
       {
-        register_live_file(gone);
-        register_live_file(live);
-        unregister_live_file(gone);
+        {
+          EndSignalsHeld held;
+          register_live_file(gone);
+          register_live_file(live);
+          unregister_live_file(gone);
+        }
         install_fp_traps();
         divide_one_by_zero();
         std::_Exit(0);
@@ -80,13 +88,20 @@ TEST(FpTrapsDeathTest, LiveOverflowFilesAreRemovedAndOthersKept) {
   std::filesystem::remove(gone);
 }
 
-TEST(FpTrapsDeathTest, AnInterruptRemovesTheLiveOverflowFilesAndEndsByItsSignal) {
+TEST(FpTrapsDeathTest, ASignalFromOutsideRemovesTheLiveOverflowFilesAndEndsByItsSignal) {
   const std::string live = "interrupt_live.tmp";
   std::fclose(std::fopen(live.c_str(), "wb"));
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPROF,
+                            SIGVTALRM, SIGPOLL, SIGPWR, SIGSTKFLT}) {
     EXPECT_EXIT(
         {
-          register_live_file(live);
+          // SIGQUIT and SIGXCPU dump core by default.
+          const rlimit no_core = {};
+          setrlimit(RLIMIT_CORE, &no_core);
+          {
+            EndSignalsHeld held;
+            register_live_file(live);
+          }
           install_interrupt_cleanup();
           ::raise(signal_number);
           std::_Exit(0);
@@ -96,6 +111,23 @@ TEST(FpTrapsDeathTest, AnInterruptRemovesTheLiveOverflowFilesAndEndsByItsSignal)
     std::fclose(std::fopen(live.c_str(), "wb"));
   }
   std::filesystem::remove(live);
+}
+
+TEST(FpTrapsDeathTest, ASignalIgnoredAtStartUpStaysIgnored) {
+  for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ}) {
+    EXPECT_EXIT(
+        {
+          ::signal(signal_number, SIG_IGN);
+          set_up_console_streams();
+          install_interrupt_cleanup();
+          ::raise(signal_number);
+          struct sigaction now;
+          sigaction(signal_number, nullptr, &now);
+          std::_Exit(now.sa_handler == SIG_IGN ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << signal_number;
+  }
 }
 
 TEST(FpTrapsDeathTest, UnderflowAndInexactResultsGoOn) {

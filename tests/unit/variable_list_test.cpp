@@ -1,8 +1,10 @@
-// The variable list: ordering, lookup and the defined deletion rules.
+// The variable list: ordering, lookup, insertion and deletion.
 #include "storage/variable_list.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,12 +34,15 @@ class VariableListTest : public ::testing::Test {
     EXPECT_TRUE(found.found) << name;
     return found.node;
   }
-  // Every node's parent link matches the child link that reaches it.
-  void expect_parents_consistent(VariableListNode* n, VariableListNode* parent) {
-    if (n == nullptr) return;
-    EXPECT_EQ(n->parent, parent) << *n->record->name;
-    expect_parents_consistent(n->left.get(), n);
-    expect_parents_consistent(n->right.get(), n);
+  // The list holds exactly these names, each found under its own name and
+  // listed in ascending byte order.
+  void expect_exactly(std::vector<std::string> expected) {
+    for (const std::string& name : expected) {
+      FindResult found = s.variables.find_array(name);
+      EXPECT_TRUE(found.found && *found.node->record->name == name) << name;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
   }
 };
 
@@ -46,12 +51,16 @@ TEST_F(VariableListTest, ListsInByteOrderWithUpperCaseFirst) {
   EXPECT_EQ(names(), (std::vector<std::string>{"A", "_x", "a", "ab", "b", "c"}));
 }
 
-TEST_F(VariableListTest, FindGivesTheNodeANewNameWouldHangUnder) {
+TEST_F(VariableListTest, FindMatchesTheExactNameOnly) {
+  EXPECT_FALSE(s.variables.find_array("x").found);
   EXPECT_EQ(s.variables.find_array("x").node, nullptr);
   insert({"m", "f"});
-  FindResult missing = s.variables.find_array("g");
-  EXPECT_FALSE(missing.found);
-  EXPECT_EQ(*missing.node->record->name, "f");
+  for (const char* missing : {"g", "F", "ff", ""}) {
+    FindResult found = s.variables.find_array(missing);
+    EXPECT_FALSE(found.found) << missing;
+    EXPECT_EQ(found.node, nullptr) << missing;
+  }
+  EXPECT_EQ(*node("f")->record->name, "f");
 }
 
 TEST_F(VariableListTest, InsertingAnExistingNameRaisesErrorEightAndKeepsTheList) {
@@ -68,45 +77,52 @@ TEST_F(VariableListTest, MoreThanThreeDimensionsAreRefusedBeforeAnythingIsMade) 
   EXPECT_TRUE(s.variables.empty());
 }
 
-TEST_F(VariableListTest, DeletingTheRootWithBothSubtreesHangsTheRightBelowTheLeftEdge) {
-  insert({"m", "f", "t", "h", "p"});
-  s.variables.delete_array("m");
-  EXPECT_EQ(*s.variables.root()->record->name, "f");
-  EXPECT_EQ(s.variables.root()->parent, nullptr);
-  // h was the last node on f's right-hand edge; t now hangs there.
-  EXPECT_EQ(node("t")->parent, node("h"));
-  EXPECT_EQ(names(), (std::vector<std::string>{"f", "h", "p", "t"}));
-  expect_parents_consistent(s.variables.root(), nullptr);
-}
-
-TEST_F(VariableListTest, DeletingAnInnerNodeFollowsTheDefinedRules) {
+TEST_F(VariableListTest, DeletingANameKeepsEveryOtherInOrder) {
   struct Case {
-    std::initializer_list<const char*> names;
+    std::vector<const char*> names;  // in the order they are made
     const char* removed;
-    const char* moved;         // the node that takes a new parent
-    const char* new_parent;    // nullptr: none expected to move
   };
   const Case cases[] = {
-      {{"m", "f", "c"}, "c", nullptr, nullptr},            // a leaf
-      {{"m", "f", "c"}, "f", "c", "m"},                    // only a left subtree
-      {{"m", "f", "h"}, "f", "h", "m"},                    // only a right subtree
-      {{"m", "f", "c", "h", "d", "e"}, "f", "h", "e"},     // both: right goes below c's edge end
-      {{"a", "m", "f", "t"}, "m", "f", "a"},               // both, as a right child
+      {{"m", "f", "t", "h", "p"}, "m"},            // the first made, with names on both sides
+      {{"m", "f", "c"}, "c"},                      // the lowest
+      {{"m", "f", "c"}, "f"},                      // between the two others
+      {{"m", "f", "h"}, "f"},                      // a lower name made before a higher one
+      {{"m", "f", "c", "h", "d", "e"}, "f"},       // names on both sides, made in mixed order
+      {{"a", "m", "f", "t"}, "m"},                 // both sides, above the lowest
   };
   for (const Case& c : cases) {
     s.variables.delete_all_arrays();
-    insert(c.names);
+    EXPECT_TRUE(s.variables.empty());
+    for (const char* name : c.names) ASSERT_NE(s.variables.insert_array(s, name, 1, {}), nullptr);
     s.variables.delete_array(c.removed);
     EXPECT_FALSE(s.variables.find_array(c.removed).found) << c.removed;
-    if (c.moved) {
-      EXPECT_EQ(node(c.moved)->parent, node(c.new_parent)) << c.removed;
-    }
+    std::vector<std::string> rest;
     for (const char* name : c.names) {
-      if (std::string(name) != c.removed) {
-        EXPECT_TRUE(s.variables.find_array(name).found) << name;
+      if (std::string(name) != c.removed) rest.push_back(name);
+    }
+    expect_exactly(rest);
+  }
+}
+
+TEST_F(VariableListTest, NamesMadeInSortedOrderSurviveDeletionsInAnyOrder) {
+  for (bool ascending : {true, false}) {
+    s.variables.delete_all_arrays();
+    std::vector<std::string> made;
+    for (int i = 0; i < 1000; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "v%04d", ascending ? i : 999 - i);
+      made.push_back(name);
+      ASSERT_NE(s.variables.insert_array(s, name, 1, {}), nullptr);
+    }
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < made.size(); ++i) {
+      if (i % 3 == 0) {
+        s.variables.delete_array(made[i]);
+      } else {
+        kept.push_back(made[i]);
       }
     }
-    expect_parents_consistent(s.variables.root(), nullptr);
+    expect_exactly(kept);
   }
 }
 
