@@ -161,7 +161,6 @@ std::optional<std::string> take_argument(ArgumentRule rule, std::string_view lin
 }  // namespace
 
 std::optional<CommandRecord> recognize_command(Session& s, std::string_view line_text) {
-  s.driver.last_command_type = 0;
   if (!may_be_command(line_text)) return std::nullopt;
   std::string normalised = normalise(line_text);
   const Keyword* keyword = find_keyword(normalised);
@@ -170,11 +169,10 @@ std::optional<CommandRecord> recognize_command(Session& s, std::string_view line
     s.driver.end = true;
     return std::nullopt;
   }
-  s.driver.last_command_type = keyword->type;
   return CommandRecord{keyword->type, take_argument(keyword->rule, line_text, normalised)};
 }
 
-int16_t dispatch_command(Session& s, const CommandRecord& command) {
+void dispatch_command(Session& s, const CommandRecord& command) {
   std::string_view argument = command.argument ? std::string_view(*command.argument) : "";
   switch (command.command_type) {
     case column_add_shown:
@@ -216,10 +214,7 @@ int16_t dispatch_command(Session& s, const CommandRecord& command) {
     case show_list:
       show_list_command(s);
       break;
-    default:
-      return 0;
   }
-  return command.command_type;
 }
 
 }  // namespace gridwork

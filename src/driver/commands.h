@@ -18,6 +18,6 @@ struct CommandRecord {
 // None when the line is not a command; also for "exit" and "quit", which
 // set the end flag.
 std::optional<CommandRecord> recognize_command(Session& s, std::string_view line_text);
-int16_t dispatch_command(Session& s, const CommandRecord& command);
+void dispatch_command(Session& s, const CommandRecord& command);
 
 }  // namespace gridwork

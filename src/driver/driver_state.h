@@ -10,7 +10,6 @@ struct DriverState {
   bool end = false;                 // end of input, "exit" or "quit"
   bool statement_complete = false;  // a line of the statement held ';'
   uint32_t current_line = 0;        // number of the first line of the unit in hand
-  int16_t last_command_type = 0;    // 0 when the last line was not a command
 };
 
 enum LineKind : int16_t { blank_line = 3, content_line = 4 };

@@ -77,7 +77,7 @@ void run_main_loop(Session& s) {
     if (line != nullptr && !s.failed()) {
       std::optional<CommandRecord> command = recognize_command(s, line->text);
       if (command) {
-        s.driver.last_command_type = dispatch_command(s, *command);
+        dispatch_command(s, *command);
         free_line_list(s);
         if (s.failed() || !s.driver.end) continue;
         break;

@@ -65,9 +65,7 @@ TEST_F(CommandsTest, KeywordsAndTheirArguments) {
       {"; show arrays.\n", 0, nullptr},
   };
   for (const RecognitionCase& c : cases) {
-    s.driver.last_command_type = -7;
     std::optional<CommandRecord> command = recognize_command(s, c.line);
-    EXPECT_EQ(s.driver.last_command_type, c.type) << c.line;
     EXPECT_FALSE(s.driver.end) << c.line;
     if (c.type == 0) {
       EXPECT_FALSE(command.has_value()) << c.line;
@@ -134,7 +132,6 @@ TEST_F(CommandsTest, EverySpellingInAnyLetterCase) {
     std::optional<CommandRecord> command = recognize_command(s, c.line);
     ASSERT_TRUE(command.has_value()) << c.line;
     EXPECT_EQ(command->command_type, c.type) << c.line;
-    EXPECT_EQ(s.driver.last_command_type, c.type) << c.line;
   }
   EXPECT_FALSE(s.driver.end);
 }
@@ -142,10 +139,8 @@ TEST_F(CommandsTest, EverySpellingInAnyLetterCase) {
 TEST_F(CommandsTest, ExitAndQuitOnlySetTheEndFlag) {
   for (const char* line : {"exit\n", "  EXIT ;\n", "Quit", "quit; print: 1\n"}) {
     s.driver.end = false;
-    s.driver.last_command_type = 20;
     EXPECT_FALSE(recognize_command(s, line).has_value()) << line;
     EXPECT_TRUE(s.driver.end) << line;
-    EXPECT_EQ(s.driver.last_command_type, 0) << line;
   }
   for (const char* line : {"exit now\n", "exit.\n", "quitting\n"}) {
     s.driver.end = false;
@@ -154,11 +149,9 @@ TEST_F(CommandsTest, ExitAndQuitOnlySetTheEndFlag) {
   }
 }
 
-TEST_F(CommandsTest, DispatchGivesTheTypeOrZero) {
-  EXPECT_EQ(dispatch_command(s, CommandRecord{16, std::nullopt}), 16);
-  EXPECT_EQ(dispatch_command(s, CommandRecord{15, std::nullopt}), 15);
-  EXPECT_EQ(dispatch_command(s, CommandRecord{17, std::string("x")}), 0);
-  EXPECT_EQ(dispatch_command(s, CommandRecord{1, std::nullopt}), 0);
+TEST_F(CommandsTest, ClosingNoHistoryFileAndDeletingNoArraysPrintNothing) {
+  dispatch_command(s, CommandRecord{16, std::nullopt});
+  dispatch_command(s, CommandRecord{15, std::nullopt});
   EXPECT_EQ(out.str(), "");
 }
 
@@ -166,7 +159,7 @@ TEST_F(CommandsTest, HistoryReportGoesOnceToTheOpenFile) {
   s.history.file = std::tmpfile();
   ASSERT_NE(s.history.file, nullptr);
   s.history.name = "log.txt";
-  EXPECT_EQ(dispatch_command(s, CommandRecord{24, std::nullopt}), 24);
+  dispatch_command(s, CommandRecord{24, std::nullopt});
   EXPECT_EQ(out.str(), "log.txt\nFile is open.\n");
   std::fflush(s.history.file);
   std::rewind(s.history.file);
