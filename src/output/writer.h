@@ -20,8 +20,6 @@ class Writer {
   void write_history(std::string_view text);          // history only, when open
   void flush();                                       // console and history
 
-  std::ostream& console() { return console_; }
-
  private:
   std::ostream& console_;
   HistoryFile& history_;
