@@ -22,16 +22,17 @@ enum class AccessMode { read, write };  // "rb", "r+b"
 
 class ElementFile {
  public:
-  // Opening and closing are inline for elements in memory, which have
-  // nothing to open or close: every operation on single values opens and
-  // closes a few handles.
+  // Opened with open_element_file. The constructor is public only so that a
+  // handle can be built in place (std::optional::emplace): a handle neither
+  // copies nor moves. Opening and closing are inline for elements in
+  // memory, which have nothing to open or close: every operation on single
+  // values opens and closes a few handles.
   ElementFile(Session& s, ArrayRecord& record, AccessMode mode)
       : session_(&s), record_(&record), last_was_write_(mode == AccessMode::write) {
     if (record.on_file()) open_file(mode);
   }
   ElementFile(const ElementFile&) = delete;
   ElementFile& operator=(const ElementFile&) = delete;
-  ElementFile(ElementFile&& other) noexcept;
   ~ElementFile() { close(); }  // ignoring its result
 
   bool ok() const { return ok_; }            // false after any failure
