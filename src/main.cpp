@@ -1,11 +1,9 @@
 // The calculator on the console: standard input, output and error.
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
-#include <string>
 
-#include "core/text.h"
 #include "driver/main_loop.h"
-#include "eval/evaluator.h"
 #include "platform/console_streams.h"
 #include "platform/fp_traps.h"
 #include "session.h"
@@ -19,11 +17,6 @@ void flush_before_trap() {
   std::fflush(nullptr);
 }
 
-bool is_version_option(std::string argument) {
-  gridwork::lower_case(argument);
-  return argument == "-version" || argument == "-v";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,12 +26,7 @@ int main(int argc, char** argv) {
   gridwork::set_trap_flush(flush_before_trap);
 
   gridwork::Session session(std::cin, std::cout, std::cerr);
-  gridwork::print_banner(session);
-  gridwork::reset_evaluator(session);
-  session.driver.statement_complete = false;
-  for (int i = 1; i < argc; ++i) {
-    if (is_version_option(argv[i])) gridwork::print_banner(session);
-  }
+  gridwork::start_session(session, {argv, static_cast<std::size_t>(argc)});
   gridwork::run_main_loop(session);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "driver/main_loop.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "driver/commands.h"
 #include "driver/error_report.h"
 #include "driver/line_reader.h"
+#include "eval/evaluator.h"
 #include "eval/special_functions.h"
 #include "session.h"
 #include "statements/assignment.h"
@@ -21,6 +23,11 @@ namespace {
 
 constexpr std::string_view banner_lines[] = {"GRIDWORK", "VERSION 1.01"};
 constexpr size_t screen_centre = 40;  // half of an 80-column screen
+
+bool is_version_option(std::string argument) {
+  lower_case(argument);
+  return argument == "-version" || argument == "-v";
+}
 
 void report_and_clear(Session& s, uint32_t line_number) {
   report_error(s, line_number);
@@ -67,6 +74,15 @@ void print_banner(Session& s) {
     s.out.write_console("\n");
   }
   s.out.write_console("\n\n\n");
+}
+
+void start_session(Session& s, std::span<char* const> arguments) {
+  print_banner(s);
+  reset_evaluator(s);
+  s.driver.statement_complete = false;
+  for (char* argument : arguments.subspan(std::min<size_t>(1, arguments.size()))) {
+    if (is_version_option(argument)) print_banner(s);
+  }
 }
 
 void run_main_loop(Session& s) {
