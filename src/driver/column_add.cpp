@@ -66,7 +66,7 @@ std::optional<std::string> find_target(Session& s, std::string_view argument) {
 // line; none at the end of the input. Each value line starts a statement
 // buffer of its own, so its length is measured alone.
 std::optional<std::string> next_value_line(Session& s) {
-  free_line_list(s);
+  end_unit(s);
   while (true) {
     const LineRecord* line = read_line(s);
     if (line == nullptr) return std::nullopt;

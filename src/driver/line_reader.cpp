@@ -74,6 +74,6 @@ const LineRecord* read_line(Session& s) {
   return &record;
 }
 
-void free_line_list(Session& s) { s.lines.unit_begun = false; }
+void end_unit(Session& s) { s.lines.unit_begun = false; }
 
 }  // namespace gridwork

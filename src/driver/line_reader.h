@@ -12,6 +12,6 @@ struct Session;
 // The first line of a unit empties the statement buffer.
 const LineRecord* read_line(Session& s);
 // Ends the unit in hand: the next line read begins a new one.
-void free_line_list(Session& s);
+void end_unit(Session& s);
 
 }  // namespace gridwork

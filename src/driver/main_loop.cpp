@@ -94,7 +94,7 @@ void run_main_loop(Session& s) {
       std::optional<CommandRecord> command = recognize_command(s, line->text);
       if (command) {
         dispatch_command(s, *command);
-        free_line_list(s);
+        end_unit(s);
         if (s.failed() || !s.driver.end) continue;
         break;
       }
@@ -103,7 +103,7 @@ void run_main_loop(Session& s) {
       break;
     }
     if (s.failed()) report_and_clear(s, s.driver.current_line);
-    free_line_list(s);
+    end_unit(s);
     if (s.driver.end) break;
   }
   shutdown(s);
@@ -113,7 +113,7 @@ void shutdown(Session& s) {
   if (s.failed()) report_and_clear(s, s.lines.line_counter);
   s.history.close();
   s.variables.delete_all_arrays();
-  free_line_list(s);
+  end_unit(s);
 }
 
 }  // namespace gridwork

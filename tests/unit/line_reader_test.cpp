@@ -80,7 +80,7 @@ TEST(LineReader, NewUnitEmptiesTheStatementBufferAndTheCounterGoesOn) {
   read_line(r.s);
   read_line(r.s);
   EXPECT_EQ(r.s.lines.statement_buffer, "a\nb\n");
-  free_line_list(r.s);
+  end_unit(r.s);
   EXPECT_FALSE(r.s.lines.unit_begun);
   EXPECT_EQ(r.s.lines.statement_buffer, "a\nb\n") << "emptied by the next read, not here";
   const LineRecord* line = read_line(r.s);
