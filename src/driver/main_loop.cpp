@@ -56,7 +56,6 @@ void run_gathered_statement(Session& s) {
     cut_at_semicolon(buffer);
     s.driver.statement_complete = true;
   }
-  if (s.driver.end) return;
   while (!s.driver.statement_complete && !s.driver.end && !s.failed()) read_line(s);
   if (!s.failed()) {
     cut_at_semicolon(buffer);
@@ -91,7 +90,7 @@ void run_main_loop(Session& s) {
     s.driver.statement_complete = false;
     const LineRecord* line = read_first_line(s);
     if (line != nullptr && !s.failed()) {
-      std::optional<CommandRecord> command = recognize_command(s, line->text);
+      std::optional<CommandRecord> command = recognize_command(line->text);
       if (command) {
         dispatch_command(s, *command);
         end_unit(s);

@@ -28,7 +28,7 @@ class ArraySessionTest : public ::testing::Test {
   std::string run(const std::string& text) {
     out.str("");
     s.lines.statement_buffer = text;
-    if (std::optional<CommandRecord> command = recognize_command(s, text)) {
+    if (std::optional<CommandRecord> command = recognize_command(text)) {
       dispatch_command(s, *command);
     } else {
       run_statement(s);
