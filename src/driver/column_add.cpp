@@ -70,7 +70,7 @@ std::optional<std::string> next_value_line(Session& s) {
   while (true) {
     const LineRecord* line = read_line(s);
     if (line == nullptr) return std::nullopt;
-    if (line->kind == blank_line) continue;
+    if (line->kind == LineKind::blank) continue;
     s.driver.current_line = line->line_number;
     std::string text = line->text;
     cut_at_semicolon(text);

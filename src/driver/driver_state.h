@@ -12,11 +12,12 @@ struct DriverState {
   uint32_t current_line = 0;        // number of the first line of the unit in hand
 };
 
-enum LineKind : int16_t { blank_line = 3, content_line = 4 };
+// Blank: empty, white space only, or ';' first; content: anything else.
+enum class LineKind { blank, content };
 
 struct LineRecord {
-  std::string text;          // as read, with its newline when it had one
-  int16_t kind = blank_line; // blank: empty, white space only, or ';' first
+  std::string text;  // as read, with its newline when it had one
+  LineKind kind = LineKind::blank;
   uint32_t line_number = 0;
 };
 

@@ -62,9 +62,9 @@ const LineRecord* read_line(Session& s) {
 
   if (record.text.find(';') != std::string::npos) s.driver.statement_complete = true;
   if (is_blank_text(record.text)) {
-    record.kind = blank_line;
+    record.kind = LineKind::blank;
   } else {
-    record.kind = content_line;
+    record.kind = LineKind::content;
     if (lines.statement_buffer.size() + record.text.size() > max_line_characters) {
       raise_error(s, 30);
     } else {

@@ -42,7 +42,7 @@ const LineRecord* read_first_line(Session& s) {
     const LineRecord* line = read_line(s);
     if (line == nullptr) return nullptr;
     s.driver.current_line = line->line_number;
-    if (line->kind == content_line || s.failed()) return line;
+    if (line->kind == LineKind::content || s.failed()) return line;
     s.driver.statement_complete = false;
   }
   return nullptr;

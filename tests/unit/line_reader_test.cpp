@@ -52,7 +52,8 @@ TEST(LineReader, HundredCharactersWithNewlinesAreTheLimit) {
 
 TEST(LineReader, BlankLinesAreNumberedButNotGathered) {
   Reader r("  \t\n; x = 1;\n\r\nx\n");
-  const int16_t expected_kinds[] = {blank_line, blank_line, blank_line, content_line};
+  const LineKind expected_kinds[] = {LineKind::blank, LineKind::blank, LineKind::blank,
+                                     LineKind::content};
   for (uint32_t n = 1; n <= 4; ++n) {
     const LineRecord* line = read_line(r.s);
     ASSERT_NE(line, nullptr);
