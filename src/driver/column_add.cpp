@@ -5,6 +5,7 @@
 
 #include "compiler/compiled_statement.h"
 #include "compiler/opcodes.h"
+#include "compiler/statement_compiler.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "driver/line_reader.h"

@@ -9,6 +9,7 @@
 #include "compiler/compiled_statement.h"
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
+#include "compiler/statement_compiler.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "eval/evaluator.h"
