@@ -48,8 +48,8 @@ const LineRecord* read_first_line(Session& s) {
   return nullptr;
 }
 
-// Runs the statement of the unit whose first line is read and is not a
-// command: gathers its continuation lines up to the ';' and runs it.
+// Runs the statement that the unit's first line begins: gathers its
+// continuation lines up to the ';' and runs it.
 void run_gathered_statement(Session& s) {
   std::string& buffer = s.lines.statement_buffer;
   if (buffer.find(';') != std::string::npos) {
@@ -84,23 +84,22 @@ void start_session(Session& s, std::span<char* const> arguments) {
   }
 }
 
+void run_unit(Session& s, std::string_view first_line) {
+  if (std::optional<CommandRecord> command = recognize_command(first_line)) {
+    dispatch_command(s, *command);
+    return;
+  }
+  run_gathered_statement(s);
+}
+
+// No error is pending when the input ends: the line reader raises its one
+// error on a line it gives back.
 void run_main_loop(Session& s) {
   while (true) {
     if (s.failed()) report_and_clear(s, s.driver.current_line);
     s.driver.statement_complete = false;
     const LineRecord* line = read_first_line(s);
-    if (line != nullptr && !s.failed()) {
-      std::optional<CommandRecord> command = recognize_command(line->text);
-      if (command) {
-        dispatch_command(s, *command);
-        end_unit(s);
-        if (s.failed() || !s.driver.end) continue;
-        break;
-      }
-      run_gathered_statement(s);
-    } else if (s.driver.end) {
-      break;
-    }
+    if (line != nullptr && !s.failed()) run_unit(s, line->text);
     if (s.failed()) report_and_clear(s, s.driver.current_line);
     end_unit(s);
     if (s.driver.end) break;
