@@ -1,20 +1,16 @@
 #include "driver/main_loop.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "compiler/compiled_statement.h"
-#include "compiler/opcodes.h"
 #include "core/text.h"
 #include "driver/commands.h"
 #include "driver/error_report.h"
 #include "driver/line_reader.h"
 #include "eval/evaluator.h"
-#include "eval/special_functions.h"
 #include "session.h"
-#include "statements/assignment.h"
-#include "statements/display_commands.h"
 #include "statements/run_statement.h"
 
 namespace gridwork {
