@@ -106,7 +106,13 @@ void create_overflow_file(Session& s, ArrayRecord& record);
 // limit, otherwise a new memory overflow file.
 void give_storage(Session& s, ArrayRecord& record);
 
-// Elements moved per block in whole-array passes (64 KiB of doubles).
-inline constexpr uint32_t block_elements = 8192;
+// Elements moved per block in whole-array passes (64 KiB of doubles). The
+// stress build makes blocks small, so that short scripts cross their
+// boundaries.
+#ifndef GRIDWORK_BLOCK_ELEMENTS
+#define GRIDWORK_BLOCK_ELEMENTS 8192
+#endif
+inline constexpr uint32_t block_elements = GRIDWORK_BLOCK_ELEMENTS;
+static_assert(block_elements > 0);
 
 }  // namespace gridwork
