@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "compiler/compiled_statement.h"
+#include "compiler/statement_compiler.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
 #include "eval/work_matrices.h"

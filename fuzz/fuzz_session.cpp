@@ -19,7 +19,6 @@
 #include <string_view>
 
 #include "driver/main_loop.h"
-#include "eval/evaluator.h"
 #include "platform/file_system.h"
 #include "session.h"
 
@@ -118,9 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 #ifdef GRIDWORK_FUZZ_IN_MEMORY_LIMIT
     session.in_memory_limit = GRIDWORK_FUZZ_IN_MEMORY_LIMIT;
 #endif
-    gridwork::print_banner(session);
-    gridwork::reset_evaluator(session);
-    session.driver.statement_complete = false;
+    gridwork::start_session(session, {});
     gridwork::run_main_loop(session);
     abort_if_files_left(scratch.path());
   }

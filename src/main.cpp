@@ -1,13 +1,11 @@
 // The calculator on the console: standard input, output and error.
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <new>
-#include <string>
 
 #include "core/error.h"
-#include "core/text.h"
 #include "driver/main_loop.h"
-#include "eval/evaluator.h"
 #include "platform/console_streams.h"
 #include "platform/fp_traps.h"
 #include "session.h"
@@ -24,11 +22,6 @@ void flush_before_trap() {
   std::fflush(nullptr);
 }
 
-bool is_version_option(std::string argument) {
-  gridwork::lower_case(argument);
-  return argument == "-version" || argument == "-v";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,12 +34,7 @@ int main(int argc, char** argv) {
   // only the start-up can end here, before any array or file exists.
   try {
     gridwork::Session session(std::cin, std::cout, std::cerr);
-    gridwork::print_banner(session);
-    gridwork::reset_evaluator(session);
-    session.driver.statement_complete = false;
-    for (int i = 1; i < argc; ++i) {
-      if (is_version_option(argv[i])) gridwork::print_banner(session);
-    }
+    gridwork::start_session(session, {argv, static_cast<std::size_t>(argc)});
     gridwork::run_main_loop(session);
   } catch (const std::bad_alloc&) {
     std::cout.flush();

@@ -3,14 +3,11 @@
 // they draw on, the assignment target and the special function it holds.
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "storage/array_record.h"
 
 namespace gridwork {
-
-struct Session;
 
 // Operands in the order their tokens appear. Named arrays and special
 // variables are shared with their owners; literals belong to the statement.
@@ -29,15 +26,5 @@ struct CompiledStatement {
 };
 
 using StatementPtr = std::unique_ptr<CompiledStatement>;
-
-// Compiles one statement text (already cut at its ';'). Clears the error
-// first. Gives nullptr with the error set on failure, and nullptr without an
-// error when the statement compiled to nothing.
-StatementPtr compile_statement(Session& s, std::string_view text);
-
-// Frees the statement and its literals and leaves the pointer null; nothing
-// for a null one. The session keeps the statement's buffers and records for
-// the next compile.
-void release_statement(Session& s, StatementPtr& statement);
 
 }  // namespace gridwork

@@ -2,6 +2,8 @@
 // loop with its placement and adjacency checks, and the checks on the whole
 // code string. The codes stay in source order; precedence is settled when
 // they run.
+#include "compiler/statement_compiler.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <memory>

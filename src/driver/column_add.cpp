@@ -5,6 +5,7 @@
 
 #include "compiler/compiled_statement.h"
 #include "compiler/opcodes.h"
+#include "compiler/statement_compiler.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "driver/line_reader.h"
@@ -65,11 +66,11 @@ std::optional<std::string> find_target(Session& s, std::string_view argument) {
 // line; none at the end of the input. Each value line starts a statement
 // buffer of its own, so its length is measured alone.
 std::optional<std::string> next_value_line(Session& s) {
-  free_line_list(s);
+  end_unit(s);
   while (true) {
     const LineRecord* line = read_line(s);
     if (line == nullptr) return std::nullopt;
-    if (line->kind == blank_line) continue;
+    if (line->kind == LineKind::blank) continue;
     s.driver.current_line = line->line_number;
     std::string text = line->text;
     cut_at_semicolon(text);

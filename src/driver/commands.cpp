@@ -19,21 +19,7 @@ namespace gridwork {
 
 namespace {
 
-enum CommandType : int16_t {
-  column_add_shown = 13,
-  column_add_into = 14,
-  delete_all = 15,
-  close_history = 16,
-  delete_one = 18,
-  open_history = 19,
-  print_items = 20,
-  run_command = 22,
-  set_scale = 23,
-  history_report = 24,
-  show_structure = 25,
-  show_list = 26,
-  end_of_run = -1,  // "exit" and "quit": no record, only the end flag
-};
+using enum CommandType;
 
 enum class Match { exact, begins_with };
 
@@ -64,8 +50,8 @@ constexpr Keyword keyword_table[] = {
     {"delete_array:", Match::begins_with, delete_one, ArgumentRule::after_colon},
     {"delete variable:", Match::begins_with, delete_one, ArgumentRule::after_colon},
     {"delete_variable:", Match::begins_with, delete_one, ArgumentRule::after_colon},
-    {"exit", Match::exact, end_of_run, ArgumentRule::none},
-    {"quit", Match::exact, end_of_run, ArgumentRule::none},
+    {"exit", Match::exact, end_run, ArgumentRule::none},
+    {"quit", Match::exact, end_run, ArgumentRule::none},
     {"history name:", Match::exact, history_report, ArgumentRule::none},
     {"history_name:", Match::exact, history_report, ArgumentRule::none},
     {"close history file.", Match::exact, close_history, ArgumentRule::none},
@@ -171,21 +157,15 @@ bool refuse_cut_line(Session& s) {
 
 }  // namespace
 
-std::optional<CommandRecord> recognize_command(Session& s, std::string_view line_text) {
-  s.driver.last_command_type = 0;
+std::optional<CommandRecord> recognize_command(std::string_view line_text) {
   if (!may_be_command(line_text)) return std::nullopt;
   std::string normalised = normalise(line_text);
   const Keyword* keyword = find_keyword(normalised);
   if (keyword == nullptr) return std::nullopt;
-  if (keyword->type == end_of_run) {
-    s.driver.end = true;
-    return std::nullopt;
-  }
-  s.driver.last_command_type = keyword->type;
   return CommandRecord{keyword->type, take_argument(keyword->rule, line_text, normalised)};
 }
 
-int16_t dispatch_command(Session& s, const CommandRecord& command) {
+void dispatch_command(Session& s, const CommandRecord& command) {
   std::string_view argument = command.argument ? std::string_view(*command.argument) : "";
   switch (command.command_type) {
     case column_add_shown:
@@ -229,10 +209,10 @@ int16_t dispatch_command(Session& s, const CommandRecord& command) {
     case show_list:
       show_list_command(s);
       break;
-    default:
-      return 0;
+    case end_run:
+      s.driver.end = true;
+      break;
   }
-  return command.command_type;
 }
 
 }  // namespace gridwork

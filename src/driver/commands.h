@@ -1,7 +1,5 @@
 #pragma once
 // Keyword commands: recognition by the keyword table and dispatch.
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,14 +8,30 @@ namespace gridwork {
 
 struct Session;
 
+// What a keyword command does; several spellings share one type.
+enum class CommandType {
+  column_add_shown,  // "add:"
+  column_add_into,   // "add into:"
+  delete_all,        // "delete all arrays."
+  close_history,     // "close history file."
+  delete_one,        // "delete array:"
+  open_history,      // "open history file:"
+  print_items,       // "print:"
+  run_command,       // "run command:"
+  set_scale,         // "_scale"
+  history_report,    // "history name:"
+  show_structure,    // "show array structure:"
+  show_list,         // "show arrays."
+  end_run,           // "exit" and "quit"
+};
+
 struct CommandRecord {
-  int16_t command_type = 0;             // a type of the keyword table; never 0
+  CommandType command_type;             // of the keyword that matched
   std::optional<std::string> argument;  // the argument text, extracted by the keyword's rule
 };
 
-// None when the line is not a command; also for "exit" and "quit", which
-// set the end flag.
-std::optional<CommandRecord> recognize_command(Session& s, std::string_view line_text);
-int16_t dispatch_command(Session& s, const CommandRecord& command);
+// None when the line is not a command.
+std::optional<CommandRecord> recognize_command(std::string_view line_text);
+void dispatch_command(Session& s, const CommandRecord& command);
 
 }  // namespace gridwork

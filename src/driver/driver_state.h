@@ -10,14 +10,14 @@ struct DriverState {
   bool end = false;                 // end of input, "exit" or "quit"
   bool statement_complete = false;  // a line of the statement held ';'
   uint32_t current_line = 0;        // number of the first line of the unit in hand
-  int16_t last_command_type = 0;    // 0 when the last line was not a command
 };
 
-enum LineKind : int16_t { blank_line = 3, content_line = 4 };
+// Blank: empty, white space only, or ';' first; content: anything else.
+enum class LineKind { blank, content };
 
 struct LineRecord {
-  std::string text;          // as read, with its newline when it had one
-  int16_t kind = blank_line; // blank: empty, white space only, or ';' first
+  std::string text;  // as read, with its newline when it had one
+  LineKind kind = LineKind::blank;
   uint32_t line_number = 0;
   bool at_limit = false;     // the read stopped at 100 characters, not after a newline
 };

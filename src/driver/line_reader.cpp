@@ -78,9 +78,9 @@ const LineRecord* read_line(Session& s) {
 
   if (record.text.find(';') != std::string::npos) s.driver.statement_complete = true;
   if (is_blank_text(record.text)) {
-    record.kind = blank_line;
+    record.kind = LineKind::blank;
   } else {
-    record.kind = content_line;
+    record.kind = LineKind::content;
     if (lines.statement_buffer.size() + record.text.size() > max_line_characters) {
       raise_error(s, ErrorCode::line_too_long);
     } else {
@@ -90,7 +90,7 @@ const LineRecord* read_line(Session& s) {
   return &record;
 }
 
-void free_line_list(Session& s) { s.lines.unit_begun = false; }
+void end_unit(Session& s) { s.lines.unit_begun = false; }
 
 bool line_goes_on(Session& s) {
   if (!s.lines.last_line.at_limit) return false;

@@ -13,7 +13,7 @@ struct Session;
 // The first line of a unit empties the statement buffer.
 const LineRecord* read_line(Session& s);
 // Ends the unit in hand: the next line read begins a new one.
-void free_line_list(Session& s);
+void end_unit(Session& s);
 
 // Whether the text of the physical line of the line read last goes on past
 // its 100 characters: the read stopped at the limit, and neither the line's

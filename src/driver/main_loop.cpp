@@ -1,20 +1,18 @@
 #include "driver/main_loop.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "compiler/compiled_statement.h"
-#include "compiler/opcodes.h"
 #include "core/text.h"
 #include "driver/commands.h"
 #include "driver/error_report.h"
 #include "driver/line_reader.h"
+#include "eval/evaluator.h"
 #include "eval/work_matrices.h"
-#include "eval/special_functions.h"
 #include "session.h"
-#include "statements/assignment.h"
-#include "statements/display_commands.h"
 #include "statements/run_statement.h"
 
 namespace gridwork {
@@ -23,6 +21,11 @@ namespace {
 
 constexpr std::string_view banner_lines[] = {"GRIDWORK", "VERSION 1.01"};
 constexpr size_t screen_centre = 40;  // half of an 80-column screen
+
+bool is_version_option(std::string argument) {
+  lower_case(argument);
+  return argument == "-version" || argument == "-v";
+}
 
 void report_and_clear(Session& s, uint32_t line_number) {
   report_error(s, line_number);
@@ -37,21 +40,20 @@ const LineRecord* read_first_line(Session& s) {
     const LineRecord* line = read_line(s);
     if (line == nullptr) return nullptr;
     s.driver.current_line = line->line_number;
-    if (line->kind == content_line || s.failed()) return line;
+    if (line->kind == LineKind::content || s.failed()) return line;
     s.driver.statement_complete = false;
   }
   return nullptr;
 }
 
-// Runs the statement of the unit whose first line is read and is not a
-// command: gathers its continuation lines up to the ';' and runs it.
+// Runs the statement that the unit's first line begins: gathers its
+// continuation lines up to the ';' and runs it.
 void run_gathered_statement(Session& s) {
   std::string& buffer = s.lines.statement_buffer;
   if (buffer.find(';') != std::string::npos) {
     cut_at_semicolon(buffer);
     s.driver.statement_complete = true;
   }
-  if (s.driver.end) return;
   while (!s.driver.statement_complete && !s.driver.end && !s.failed()) read_line(s);
   if (!s.failed()) {
     cut_at_semicolon(buffer);
@@ -59,26 +61,15 @@ void run_gathered_statement(Session& s) {
   }
 }
 
-// One pass of the main loop: one command or one statement. False once the
-// run is to end.
-bool run_unit(Session& s) {
+// One pass of the main loop: one command or one statement, reported and
+// ended.
+void run_pass(Session& s) {
   if (s.failed()) report_and_clear(s, s.driver.current_line);
   s.driver.statement_complete = false;
   const LineRecord* line = read_first_line(s);
-  if (line != nullptr && !s.failed()) {
-    std::optional<CommandRecord> command = recognize_command(s, line->text);
-    if (command) {
-      s.driver.last_command_type = dispatch_command(s, *command);
-      free_line_list(s);
-      return s.failed() || !s.driver.end;
-    }
-    run_gathered_statement(s);
-  } else if (s.driver.end) {
-    return false;
-  }
+  if (line != nullptr && !s.failed()) run_unit(s, line->text);
   if (s.failed()) report_and_clear(s, s.driver.current_line);
-  free_line_list(s);
-  return !s.driver.end;
+  end_unit(s);
 }
 
 // Memory ran out in the middle of a unit: what the unit made goes, the
@@ -86,12 +77,11 @@ bool run_unit(Session& s) {
 // of the unit not read yet are read as the start of a new one; a unit that
 // had read none is reported with the number its first line will get.
 // Nothing here allocates.
-bool end_unit_out_of_memory(Session& s) {
+void end_unit_out_of_memory(Session& s) {
   release_work_matrices(s);
   raise_out_of_memory(s);
   report_and_clear(s, s.lines.unit_begun ? s.driver.current_line : s.lines.line_counter);
-  free_line_list(s);
-  return !s.driver.end;
+  end_unit(s);
 }
 
 }  // namespace
@@ -106,15 +96,33 @@ void print_banner(Session& s) {
   s.out.write_console("\n\n\n");
 }
 
-void run_main_loop(Session& s) {
-  bool more = true;
-  while (more) {
-    try {
-      more = run_unit(s);
-    } catch (const std::bad_alloc&) {
-      more = end_unit_out_of_memory(s);
-    }
+void start_session(Session& s, std::span<char* const> arguments) {
+  print_banner(s);
+  reset_evaluator(s);
+  s.driver.statement_complete = false;
+  for (char* argument : arguments.subspan(std::min<size_t>(1, arguments.size()))) {
+    if (is_version_option(argument)) print_banner(s);
   }
+}
+
+void run_unit(Session& s, std::string_view first_line) {
+  if (std::optional<CommandRecord> command = recognize_command(first_line)) {
+    dispatch_command(s, *command);
+    return;
+  }
+  run_gathered_statement(s);
+}
+
+// No error is pending when the input ends: the line reader raises its one
+// error on a line it gives back.
+void run_main_loop(Session& s) {
+  do {
+    try {
+      run_pass(s);
+    } catch (const std::bad_alloc&) {
+      end_unit_out_of_memory(s);
+    }
+  } while (!s.driver.end);
   shutdown(s);
 }
 
@@ -122,7 +130,7 @@ void shutdown(Session& s) {
   if (s.failed()) report_and_clear(s, s.lines.line_counter);
   s.history.close();
   s.variables.delete_all_arrays();
-  free_line_list(s);
+  end_unit(s);
 }
 
 }  // namespace gridwork

@@ -26,8 +26,6 @@ class Writer {
   void write_history(std::string_view text);          // history only, when open
   void flush();                                       // console, error stream and history
 
-  std::ostream& console() { return console_; }
-
  private:
   std::ostream& console_;
   std::ostream& reports_;  // the error stream

@@ -8,6 +8,7 @@
 
 #include "compiler/compiled_statement.h"
 #include "compiler/lexicon.h"
+#include "compiler/statement_compiler.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "eval/run_piece.h"
@@ -84,7 +85,7 @@ void print_array(Session& s, ArrayRecord& record) {
   uint64_t row = record.dimension_count >= 2 ? record.dimension_sizes[1] : 1;
   uint64_t plane = uint64_t{record.dimension_sizes[0]} * row;
   assert(row > 0 && plane > 0);  // every size is at least 1
-  ElementFile file(s, record, AccessMode::read);
+  ElementFile file = open_element_file(s, record, AccessMode::read);
   if (!file.ok()) return;
   std::vector<double> block(std::min(count, block_elements));
   for (uint32_t start = 0; start < count;) {

@@ -2,6 +2,7 @@
 
 #include "compiler/compiled_statement.h"
 #include "compiler/opcodes.h"
+#include "compiler/statement_compiler.h"
 #include "eval/run_piece.h"
 #include "eval/work_matrices.h"
 #include "session.h"

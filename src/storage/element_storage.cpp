@@ -70,15 +70,6 @@ void ElementFile::open_file(AccessMode mode) {
   }
 }
 
-ElementFile::ElementFile(ElementFile&& other) noexcept
-    : session_(other.session_),
-      record_(other.record_),
-      file_(std::exchange(other.file_, nullptr)),
-      file_position_(other.file_position_),
-      ok_(other.ok_),
-      dirty_(std::exchange(other.dirty_, false)),
-      last_was_write_(other.last_was_write_) {}
-
 // Here the elements are on file, or the range lies past them.
 bool ElementFile::read_file(uint32_t position, double* out, uint32_t count) {
   if (!ok_) return false;
@@ -151,7 +142,7 @@ bool ElementFile::close_file() {
 // a handle would do the same with more steps.
 double read_first_element(Session& s, ArrayRecord& record) {
   if (!record.on_file() && !record.elements.empty()) return record.elements[0];
-  ElementFile file(s, record, AccessMode::read);
+  ElementFile file = open_element_file(s, record, AccessMode::read);
   double value = read_element(file, 0);
   return file.close() ? value : 0.0;
 }
@@ -166,7 +157,7 @@ void restore_first_element(Session& s, ArrayRecord& record, double value) {
     record.elements[0] = value;
     return;
   }
-  ElementFile file(s, record, AccessMode::write);
+  ElementFile file = open_element_file(s, record, AccessMode::write);
   write_element(file, 0, value);
   file.close();
 }

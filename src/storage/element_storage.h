@@ -22,16 +22,17 @@ enum class AccessMode { read, write };  // "rb", "r+b"
 
 class ElementFile {
  public:
-  // Opening and closing are inline for elements in memory, which have
-  // nothing to open or close: every operation on single values opens and
-  // closes a few handles.
+  // Opened with open_element_file. The constructor is public only so that a
+  // handle can be built in place (std::optional::emplace): a handle neither
+  // copies nor moves. Opening and closing are inline for elements in
+  // memory, which have nothing to open or close: every operation on single
+  // values opens and closes a few handles.
   ElementFile(Session& s, ArrayRecord& record, AccessMode mode)
       : session_(&s), record_(&record), last_was_write_(mode == AccessMode::write) {
     if (record.on_file()) open_file(mode);
   }
   ElementFile(const ElementFile&) = delete;
   ElementFile& operator=(const ElementFile&) = delete;
-  ElementFile(ElementFile&& other) noexcept;
   ~ElementFile() { close(); }  // ignoring its result
 
   bool ok() const { return ok_; }            // false after any failure
@@ -105,7 +106,13 @@ void create_overflow_file(Session& s, ArrayRecord& record);
 // limit, otherwise a new memory overflow file.
 void give_storage(Session& s, ArrayRecord& record);
 
-// Elements moved per block in whole-array passes (64 KiB of doubles).
-inline constexpr uint32_t block_elements = 8192;
+// Elements moved per block in whole-array passes (64 KiB of doubles). The
+// stress build makes blocks small, so that short scripts cross their
+// boundaries.
+#ifndef GRIDWORK_BLOCK_ELEMENTS
+#define GRIDWORK_BLOCK_ELEMENTS 8192
+#endif
+inline constexpr uint32_t block_elements = GRIDWORK_BLOCK_ELEMENTS;
+static_assert(block_elements > 0);
 
 }  // namespace gridwork

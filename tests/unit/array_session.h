@@ -9,13 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "driver/commands.h"
 #include "driver/error_report.h"
 #include "driver/main_loop.h"
 #include "faulty_file_system.h"
 #include "scratch_directory.h"
 #include "session.h"
-#include "statements/run_statement.h"
 
 namespace gridwork {
 
@@ -23,16 +21,16 @@ class ArraySessionTest : public ::testing::Test {
  protected:
   ScratchDirectory directory{"arrays"};
 
-  // Runs one unit of work, a statement or a command, and reports its error
-  // as the main loop would; gives what it printed.
+  // Runs `text` as one unit of work, a statement or a command, and reports
+  // its error as the main loop would; gives what it printed. The text is in
+  // the statement buffer as the line reader leaves a first line, and it is
+  // the whole unit: a statement gathers no line from the input, which is
+  // the column add's.
   std::string run(const std::string& text) {
     out.str("");
     s.lines.statement_buffer = text;
-    if (std::optional<CommandRecord> command = recognize_command(s, text)) {
-      dispatch_command(s, *command);
-    } else {
-      run_statement(s);
-    }
+    s.driver.statement_complete = true;
+    run_unit(s, text);
     report_error(s, 1);
     s.error.code = ErrorCode::none;
     return out.str();

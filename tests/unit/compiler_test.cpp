@@ -18,6 +18,7 @@
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
 #include "compiler/scanner.h"
+#include "compiler/statement_compiler.h"
 #include "disassembler.h"
 #include "error_code_output.h"
 #include "session.h"

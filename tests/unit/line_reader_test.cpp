@@ -54,7 +54,8 @@ TEST(LineReader, HundredCharactersWithNewlinesAreTheLimit) {
 
 TEST(LineReader, BlankLinesAreNumberedButNotGathered) {
   Reader r("  \t\n; x = 1;\n\r\nx\n");
-  const int16_t expected_kinds[] = {blank_line, blank_line, blank_line, content_line};
+  const LineKind expected_kinds[] = {LineKind::blank, LineKind::blank, LineKind::blank,
+                                     LineKind::content};
   for (uint32_t n = 1; n <= 4; ++n) {
     const LineRecord* line = read_line(r.s);
     ASSERT_NE(line, nullptr);
@@ -82,7 +83,7 @@ TEST(LineReader, NewUnitEmptiesTheStatementBufferAndTheCounterGoesOn) {
   read_line(r.s);
   read_line(r.s);
   EXPECT_EQ(r.s.lines.statement_buffer, "a\nb\n");
-  free_line_list(r.s);
+  end_unit(r.s);
   EXPECT_FALSE(r.s.lines.unit_begun);
   EXPECT_EQ(r.s.lines.statement_buffer, "a\nb\n") << "emptied by the next read, not here";
   const LineRecord* line = read_line(r.s);

@@ -62,6 +62,18 @@ TEST_F(MainLoopTest, ShutdownReportsAPendingErrorWithTheNextLineNumber) {
   EXPECT_FALSE(s.lines.unit_begun);
 }
 
+TEST(MainLoopUnit, AStatementTakesTheLinesUpToItsSemicolonAndNoMore) {
+  std::istringstream in("1\n+ 2; 5\n7;\n");
+  std::ostringstream out, err;
+  Session s{in, out, err};
+  const LineRecord* first = read_line(s);
+  ASSERT_NE(first, nullptr);
+  run_unit(s, first->text);
+  EXPECT_EQ(out.str(), " 3             \n");
+  EXPECT_EQ(s.lines.line_counter, 3u);
+  EXPECT_FALSE(s.failed());
+}
+
 TEST_F(MainLoopTest, ShutdownDeletesAllArrays) {
   s.variables.insert_array(s, "m", 1, {3});
   shutdown(s);

@@ -123,7 +123,7 @@ TEST(OutOfMemory, EachFailedAllocationEndsOnlyItsUnitOfWork) {
         << "allocation " << nth;
     // The root finder gives x back its value, and the run goes on to the
     // last line, unless the failure struck where x is set or printed.
-    unsigned line = std::stoul(text.substr(report + 14));
+    unsigned long line = std::stoul(text.substr(report + 14));
     if (line != 2 && line != 11) {
       EXPECT_TRUE(text.ends_with(" 1             \n")) << "allocation " << nth << "\n" << text;
     }

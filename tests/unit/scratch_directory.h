@@ -1,12 +1,14 @@
 #pragma once
-// A fresh current directory for the overflow files of one test; the
-// previous one comes back and the scratch directory goes with its contents
-// at the end. Declared before the session of a fixture, so that it outlives
-// the session's last removals.
+// A fresh current directory for the overflow files of one test, under
+// TMPDIR (or /tmp); the previous one comes back and the scratch directory
+// goes with its contents at the end. Declared before the session of a
+// fixture, so that it outlives the session's last removals.
 #include <stdlib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace gridwork {
@@ -15,8 +17,13 @@ class ScratchDirectory {
  public:
   explicit ScratchDirectory(const std::string& purpose)
       : previous_(std::filesystem::current_path()) {
-    std::string pattern = "/tmp/gridwork-" + purpose + "-XXXXXX";
-    path_ = ::mkdtemp(pattern.data());
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("gridwork-" + purpose + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::filesystem::filesystem_error("scratch directory", pattern,
+                                              std::error_code(errno, std::generic_category()));
+    }
+    path_ = pattern;
     std::filesystem::current_path(path_);
   }
   ScratchDirectory(const ScratchDirectory&) = delete;
