@@ -40,5 +40,7 @@ int main(int argc, char** argv) {
     if (is_version_option(argv[i])) gridwork::print_banner(session);
   }
   gridwork::run_main_loop(session);
-  return 0;
+  // A program that runs a script can tell from the status alone whether
+  // anything in it went wrong.
+  return session.driver.error_reported ? 1 : 0;
 }

@@ -11,6 +11,7 @@ struct DriverState {
   bool statement_complete = false;  // a line of the statement held ';'
   uint32_t current_line = 0;        // number of the first line of the unit in hand
   int16_t last_command_type = 0;    // 0 when the last line was not a command
+  bool error_reported = false;      // an "ERROR ON LINE" report was printed: the exit status is 1
 };
 
 enum LineKind : int16_t { blank_line = 3, content_line = 4 };

@@ -61,6 +61,13 @@ TEST_F(ErrorReportTest, NoErrorPrintsNothingAndKeepsTheDetail) {
   report_error(s, 1);
   EXPECT_EQ(take_output(), "");
   EXPECT_EQ(s.error.detail, "kept");
+  EXPECT_FALSE(s.driver.error_reported);
+}
+
+TEST_F(ErrorReportTest, AReportMarksTheRunForItsExitStatus) {
+  raise_error(s, 1);
+  report_error(s, 1);
+  EXPECT_TRUE(s.driver.error_reported);
 }
 
 TEST_F(ErrorReportTest, LaterErrorWithoutDetailPrintsTableTextAlone) {
