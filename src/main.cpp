@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "core/text.h"
 #include "driver/main_loop.h"
@@ -24,9 +25,37 @@ bool is_version_option(std::string argument) {
   return argument == "-version" || argument == "-v";
 }
 
+bool is_help_option(std::string_view argument) { return argument == "--help" || argument == "-h"; }
+
+constexpr const char* usage_text = R"(Usage: gridwork [-h | --help] [-v | -version]
+
+GRIDWORK, an array calculator, reads statements and commands from standard
+input and answers on standard output.
+
+  gridwork < script.gw             run a script
+  gridwork < script.gw > out.txt   keep its answers in a file
+  gridwork                         type at the prompt; "exit" or Ctrl-D leaves
+
+Options:
+  -h, --help     show this text and exit without reading any input
+  -v, -version   print the banner once more (any letter case)
+Any other argument is ignored.
+
+Exit status: 0 when no error was reported, 1 when one was, 3 after a
+floating-point error.
+
+Reference: docs/language.md and the manual page gridwork(1).
+)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (is_help_option(argv[i])) {
+      std::cout << usage_text;
+      return 0;
+    }
+  }
   gridwork::set_up_console_streams();
   gridwork::install_fp_traps();
   gridwork::install_interrupt_cleanup();
