@@ -63,10 +63,11 @@ constexpr const char* error_table[] = {
     "Syntax error in root function",
     "Unbalanced (), [], or {}",
     "Illegal variable name ",
+    "Interrupted",
 };
 
 constexpr int table_size = sizeof(error_table) / sizeof(error_table[0]);
-static_assert(table_size == 50);
+static_assert(table_size == 51);
 
 
 }  // namespace

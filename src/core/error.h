@@ -10,7 +10,7 @@ namespace gridwork {
 struct Session;
 
 struct ErrorState {
-  int16_t code = 0;    // 0: no error; 1 to 49 index the message table
+  int16_t code = 0;    // 0: no error; 1 to 50 index the message table
   std::string detail;  // printed right after the table text; at most 511 bytes
 };
 
@@ -19,7 +19,7 @@ struct ErrorState {
 void raise_error(Session& s, int code, const char* detail_format = nullptr, ...)
     __attribute__((format(printf, 3, 4)));
 
-// Message text of a code 1 to 49; nullptr outside the table.
+// Message text of a code 1 to 50; nullptr outside the table.
 const char* error_text(int code);
 
 }  // namespace gridwork

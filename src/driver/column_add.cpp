@@ -11,6 +11,7 @@
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
 #include "eval/work_matrices.h"
+#include "eval/work_meter.h"
 #include "output/element_format.h"
 #include "session.h"
 #include "statements/display_commands.h"
@@ -115,7 +116,7 @@ void column_add(Session& s, std::optional<std::string_view> target_argument) {
   // The end of the input ends the column as its end line would.
   for (std::optional<std::string> line = next_value_line(s); line && !s.failed();
        line = next_value_line(s)) {
-    if (is_end_line(*line)) break;
+    if (is_end_line(*line) || interrupted(s)) break;
     add_value(s, *line, sum);
     if (s.failed()) break;
   }

@@ -37,8 +37,9 @@ TEST_F(ErrorReportTest, MessageLineIsTableTextDetailAndFullStop) {
       {9, "%s", "Can not calculate derivative #x.\n"},
       {30, nullptr, "Maximum line legth exceeded.\n"},
       {49, "[%s]", "Illegal variable name [x].\n"},
-      {50, nullptr, "Undefined error #50 detected.\n"},
-      {50, "[%s]", "Undefined error #50 detected.\n"},
+      {50, nullptr, "Interrupted.\n"},
+      {51, nullptr, "Undefined error #51 detected.\n"},
+      {51, "[%s]", "Undefined error #51 detected.\n"},
       {-3, nullptr, "Undefined error #-3 detected.\n"},
       {32767, nullptr, "Undefined error #32767 detected.\n"},
   };
