@@ -1,14 +1,21 @@
 // The calculator on the console: standard input, output and error.
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/text.h"
 #include "driver/main_loop.h"
+#include "driver/terminal_hooks.h"
 #include "eval/evaluator.h"
 #include "platform/console_streams.h"
 #include "platform/fp_traps.h"
+#include "platform/interrupt.h"
+#include "platform/progress_line.h"
+#include "platform/terminal_input.h"
 #include "session.h"
 
 namespace {
@@ -60,8 +67,21 @@ int main(int argc, char** argv) {
   gridwork::install_fp_traps();
   gridwork::install_interrupt_cleanup();
   gridwork::set_trap_flush(flush_before_trap);
+  gridwork::show_progress_on_terminal();
 
-  gridwork::Session session(std::cin, std::cout, std::cerr);
+  // Prompts, line editing and a Ctrl-C that stops the work but not the run
+  // are for someone at a terminal; a script from a file or a pipe is read
+  // as it always was.
+  std::unique_ptr<gridwork::TerminalInput> terminal;
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) terminal = gridwork::TerminalInput::open();
+  std::istream terminal_stream(terminal.get());
+  terminal_stream.tie(&std::cout);
+
+  gridwork::Session session(terminal ? terminal_stream : std::cin, std::cout, std::cerr);
+  if (terminal) {
+    terminal->set_hooks(gridwork::terminal_hooks(session));
+    gridwork::catch_interrupts();
+  }
   gridwork::print_banner(session);
   gridwork::reset_evaluator(session);
   session.driver.statement_complete = false;

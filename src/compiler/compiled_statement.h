@@ -35,6 +35,10 @@ using StatementPtr = std::unique_ptr<CompiledStatement>;
 // error when the statement compiled to nothing.
 StatementPtr compile_statement(Session& s, std::string_view text);
 
+// The prefixes of the create, dimension and redimension statements, in
+// lower case.
+std::vector<std::string_view> statement_prefixes();
+
 // Frees the statement and its literals and leaves the pointer null; nothing
 // for a null one. The session keeps the statement's buffers and records for
 // the next compile.

@@ -174,6 +174,12 @@ std::optional<CommandRecord> recognize_command(Session& s, std::string_view line
   return CommandRecord{keyword->type, take_argument(keyword->rule, line_text, normalised)};
 }
 
+std::vector<std::string_view> command_keywords() {
+  std::vector<std::string_view> keywords;
+  for (const Keyword& keyword : keyword_table) keywords.push_back(keyword.text);
+  return keywords;
+}
+
 int16_t dispatch_command(Session& s, const CommandRecord& command) {
   std::string_view argument = command.argument ? std::string_view(*command.argument) : "";
   switch (command.command_type) {

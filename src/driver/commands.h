@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gridwork {
 
@@ -19,5 +20,7 @@ struct CommandRecord {
 // set the end flag.
 std::optional<CommandRecord> recognize_command(Session& s, std::string_view line_text);
 int16_t dispatch_command(Session& s, const CommandRecord& command);
+// Every keyword of the table in lower case, in its order.
+std::vector<std::string_view> command_keywords();
 
 }  // namespace gridwork

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/limits.h"
 #include "core/text.h"
+#include "platform/interrupt.h"
 #include "session.h"
 
 namespace gridwork {
@@ -42,6 +43,13 @@ bool is_blank_text(const std::string& text) {
 
 const LineRecord* read_line(Session& s) {
   std::string piece = read_piece(s.input);
+  // At a terminal a Ctrl-C ends the read with nothing, the request still
+  // pending; the input goes on afterwards.
+  if (piece.empty() && take_interrupt()) {
+    s.input.clear();
+    s.driver.line_discarded = true;
+    return nullptr;
+  }
   // Answers that can no longer reach anyone (the reader of the pipe has gone)
   // end the run as the end of the input does, with the usual shutdown.
   if (piece.empty() || !s.console) {

@@ -50,8 +50,11 @@ void run_gathered_statement(Session& s) {
     s.driver.statement_complete = true;
   }
   if (s.driver.end) return;
-  while (!s.driver.statement_complete && !s.driver.end && !s.failed()) read_line(s);
-  if (!s.failed()) {
+  s.driver.continuing = Continuing::statement;
+  while (!s.driver.statement_complete && !s.driver.end && !s.failed() && !s.driver.line_discarded)
+    read_line(s);
+  s.driver.continuing = Continuing::nothing;
+  if (!s.failed() && !s.driver.line_discarded) {
     cut_at_semicolon(buffer);
     run_statement(s);
   }
@@ -73,6 +76,7 @@ void run_main_loop(Session& s) {
   while (true) {
     if (s.failed()) report_and_clear(s, s.driver.current_line);
     s.driver.statement_complete = false;
+    s.driver.line_discarded = false;
     const LineRecord* line = read_first_line(s);
     if (line != nullptr && !s.failed()) {
       std::optional<CommandRecord> command = recognize_command(s, line->text);
