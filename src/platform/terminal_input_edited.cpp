@@ -18,8 +18,10 @@ namespace {
 constexpr int recalled_lines = 1000;
 constexpr size_t listing_width = 79;
 
-// The line editor's own key for completion.
-constexpr const char* complete_name = "gridwork-complete";
+// The editor function bound to Tab. Given wide, so that the editor keeps
+// these very texts rather than copies it would never free.
+constexpr const wchar_t* complete_name = L"gridwork-complete";
+constexpr const wchar_t* complete_help = L"Complete the name or keyword before the cursor";
 
 bool is_blank(const std::string& line) {
   return line.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -171,9 +173,8 @@ std::unique_ptr<TerminalInput> TerminalInput::open() {
   el_wset(e, EL_HIST, history_w, editor->recall);
   el_set(e, EL_PROMPT, &Editor::prompt_of);
   el_set(e, EL_GETCFN, &Editor::read_key);
-  el_set(e, EL_ADDFN, complete_name, "Complete the name or keyword before the cursor",
-         &Editor::complete);
-  el_set(e, EL_BIND, "^I", complete_name, nullptr);
+  el_wset(e, EL_ADDFN, complete_name, complete_help, &Editor::complete);
+  el_wset(e, EL_BIND, L"^I", complete_name, nullptr);
   el_set(e, EL_BIND, "^R", "em-inc-search-prev", nullptr);
   // Keys that terminals send in more than one way.
   for (const char* home : {"\033[H", "\033OH", "\033[1~", "\033[7~"})

@@ -40,7 +40,8 @@ class Terminal:
         pid, fd = pty.fork()
         if pid == 0:
             os.chdir(directory)
-            os.execve(program, [program], {"TERM": "xterm", "PATH": "/usr/bin:/bin"})
+            # The terminal model the editor is told of; sanitizer settings pass.
+            os.execve(program, [program], dict(os.environ, TERM="xterm"))
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
         self.pid = pid
         self.fd = fd
