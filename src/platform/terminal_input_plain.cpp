@@ -34,12 +34,11 @@ struct TerminalInput::Editor {
       line += static_cast<char>(byte);
       if (byte == '\n') return true;
     }
-    // A Ctrl-C, or the end with a last line that has no newline.
-    if (got < 0) {
-      write_terminal("\n");
-      return false;
-    }
-    return !line.empty();
+    // The end may come after a last line that has no newline. A Ctrl-C, or
+    // the end: whatever follows starts on a line of its own.
+    if (got == 0 && !line.empty()) return true;
+    write_terminal("\n");
+    return false;
   }
 };
 
