@@ -21,8 +21,10 @@
 namespace {
 
 // Run by the trap handler before the process ends. Every C stream is
-// flushed, which takes in the history file without a handle on the session.
+// flushed, which takes in the history file without a handle on the session;
+// a progress line goes first, so that the message stands on a clean line.
 void flush_before_trap() {
+  gridwork::erase_progress_line();
   std::cout.flush();
   std::fflush(nullptr);
 }

@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 namespace gridwork {
@@ -59,6 +60,21 @@ void draw(ProgressState& progress, const std::string& text) {
 
 void show_progress_on_terminal() { state().enabled = ::isatty(STDERR_FILENO) == 1; }
 
+void erase_progress_line() {
+  ProgressState& progress = state();
+  static constexpr char blanks[] = "                                ";
+  size_t left = progress.drawn_length;
+  if (left == 0) return;
+  progress.drawn_length = 0;
+  if (::write(STDERR_FILENO, "\r", 1) != 1) return;
+  while (left > 0) {
+    const size_t part = std::min(left, sizeof blanks - 1);
+    if (::write(STDERR_FILENO, blanks, part) <= 0) return;
+    left -= part;
+  }
+  static_cast<void>(::write(STDERR_FILENO, "\r", 1));
+}
+
 ProgressLine::ProgressLine(std::string what, uint64_t total) {
   ProgressState& progress = state();
   outermost_ = progress.enabled && progress.depth++ == 0;
@@ -74,10 +90,7 @@ ProgressLine::~ProgressLine() {
   ProgressState& progress = state();
   if (!progress.enabled) return;
   --progress.depth;
-  if (outermost_ && progress.drawn_length > 0) {
-    write_error("\r" + std::string(progress.drawn_length, ' ') + "\r");
-    progress.drawn_length = 0;
-  }
+  if (outermost_) erase_progress_line();
 }
 
 void ProgressLine::reach(uint64_t done) {

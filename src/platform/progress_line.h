@@ -13,6 +13,10 @@ namespace gridwork {
 // standard error is a terminal.
 void show_progress_on_terminal();
 
+// Takes the line off the screen, if one shows, before a message that ends
+// the run; safe in a signal handler.
+void erase_progress_line();
+
 class ProgressLine {
  public:
   // `total` steps make the whole operation; 0 when the steps are only counted.
