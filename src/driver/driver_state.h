@@ -14,9 +14,9 @@ struct DriverState {
   bool statement_complete = false;  // a line of the statement held ';'
   uint32_t current_line = 0;        // number of the first line of the unit in hand
   int16_t last_command_type = 0;    // 0 when the last line was not a command
-  bool error_reported = false;      // an "ERROR ON LINE" report was printed: the exit status is 1
+  bool error_reported = false;      // an "ERROR ON LINE" report was printed: exit status 1
   Continuing continuing = Continuing::nothing;  // a statement or column of values is open
-  bool line_discarded = false;      // a Ctrl-C at the prompt threw away the line and what it continued
+  bool line_discarded = false;      // a Ctrl-C at the prompt dropped the line and what it continued
 };
 
 enum LineKind : int16_t { blank_line = 3, content_line = 4 };

@@ -120,7 +120,9 @@ struct TerminalInput::Editor {
     if (found.words.empty() || found.start > before.size()) return CC_REFRESH_BEEP;
     const size_t typed = before.size() - found.start;
     const std::string common = common_start(found.words);
-    if (common.size() > typed || (found.words.size() == 1 && common != before.substr(found.start))) {
+    // A single candidate also replaces a word typed in another letter case.
+    const bool replaces = found.words.size() == 1 && common != before.substr(found.start);
+    if (common.size() > typed || replaces) {
       el_deletestr(line_editor, static_cast<int>(typed));
       el_insertstr(line_editor, common.c_str());
       return CC_REFRESH;
