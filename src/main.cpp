@@ -1,13 +1,22 @@
 // The calculator on the console: standard input, output and error.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <new>
+#include <string_view>
 
 #include "core/error.h"
 #include "driver/main_loop.h"
+#include "driver/terminal_hooks.h"
+#include "eval/evaluator.h"
 #include "platform/console_streams.h"
 #include "platform/fp_traps.h"
+#include "platform/interrupt.h"
+#include "platform/progress_line.h"
+#include "platform/terminal_input.h"
 #include "session.h"
 
 namespace {
@@ -15,32 +24,77 @@ namespace {
 // Run by the trap handler before the process ends. Every C stream is
 // flushed, which takes in the history file without a handle on the session.
 // At most one of standard output and standard error holds unwritten text,
-// so the order of the two flushes does not matter.
+// so the order of the two flushes does not matter; a progress line goes
+// first, so that the message stands on a clean line.
 void flush_before_trap() {
+  gridwork::erase_progress_line();
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
 }
 
+bool is_help_option(std::string_view argument) { return argument == "--help" || argument == "-h"; }
+
+constexpr const char* usage_text = R"(Usage: gridwork [-h | --help] [-v | -version]
+
+GRIDWORK, an array calculator, reads statements and commands from standard
+input and answers on standard output.
+
+  gridwork < script.gw             run a script
+  gridwork < script.gw > out.txt   keep its answers in a file
+  gridwork                         type at the prompt; "exit" or Ctrl-D leaves
+
+Options:
+  -h, --help     show this text and exit without reading any input
+  -v, -version   print the banner once more (any letter case)
+Any other argument is ignored.
+
+Exit status: 0 when no error was reported, 1 when one was, 3 after a
+floating-point error.
+
+Reference: docs/language.md and the manual page gridwork(1).
+)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (is_help_option(argv[i])) {
+      std::cout << usage_text;
+      return 0;
+    }
+  }
   gridwork::set_up_console_streams();
   gridwork::install_fp_traps();
   gridwork::install_interrupt_cleanup();
   gridwork::set_trap_flush(flush_before_trap);
+  gridwork::show_progress_on_terminal();
+
+  // Prompts, line editing and a Ctrl-C that stops the work but not the run
+  // are for someone at a terminal; a script from a file or a pipe is read
+  // as it always was.
+  std::unique_ptr<gridwork::TerminalInput> terminal;
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) terminal = gridwork::TerminalInput::open();
+  std::istream terminal_stream(terminal.get());
+  terminal_stream.tie(&std::cerr);
 
   // The main loop ends each unit of work that runs out of memory itself;
   // only the start-up can end here, before any array or file exists.
   try {
-    gridwork::Session session(std::cin, std::cout, std::cerr);
+    gridwork::Session session(terminal ? terminal_stream : std::cin, std::cout, std::cerr);
+    if (terminal) {
+      terminal->set_hooks(gridwork::terminal_hooks(session));
+      gridwork::catch_interrupts();
+    }
     gridwork::start_session(session, {argv, static_cast<std::size_t>(argc)});
     gridwork::run_main_loop(session);
+    // A program that runs a script can tell from the status alone whether
+    // anything in it went wrong.
+    return session.driver.error_reported ? 1 : 0;
   } catch (const std::bad_alloc&) {
     std::cout.flush();
     std::cerr << gridwork::error_text(gridwork::out_of_memory_error)
               << gridwork::out_of_memory_detail << ".\n";
     return 1;
   }
-  return 0;
 }

@@ -134,6 +134,18 @@ const ConstantEntry* find_constant(std::string_view name) {
 
 const FunctionEntry* find_function(std::string_view name) { return bisect(function_table, name); }
 
+std::vector<std::string_view> constant_names() {
+  std::vector<std::string_view> names;
+  for (const ConstantEntry& entry : constant_table) names.push_back(entry.name);
+  return names;
+}
+
+std::vector<std::string_view> function_names() {
+  std::vector<std::string_view> names;
+  for (const FunctionEntry& entry : function_table) names.push_back(entry.name);
+  return names;
+}
+
 std::string extract_name(Session& s, std::string_view text) {
   // A command argument starts with the blank after its colon; that blank
   // must not use up one of the 21 characters.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gridwork {
 
@@ -26,6 +27,9 @@ struct FunctionEntry {
 // letter case must not matter. nullptr when there is no such entry.
 const ConstantEntry* find_constant(std::string_view name);
 const FunctionEntry* find_function(std::string_view name);
+// Every name of the two tables, sorted.
+std::vector<std::string_view> constant_names();
+std::vector<std::string_view> function_names();
 
 // + - * / ^ ( [ { ) ] } , = ; line feed, form feed, carriage return, double
 // quote and the end of the text (NUL). Blanks and tabs do not end a name.

@@ -5,9 +5,12 @@
 #include "compiler/statement_compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 
 #include "compiler/compiled_statement.h"
@@ -29,7 +32,12 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 // Whether the text, trimmed and lower-cased, begins with one of the
 // lower-case prefixes; compared in place, so that no statement pays for a
 // copy. Trailing blanks cannot matter: every prefix ends in ':'.
-bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
+// The prefixes of the statements that make or reshape an array, in lower case.
+constexpr std::string_view create_prefixes[] = {"create array:", "create_array:",
+                                                 "dimension array:", "dimension_array:"};
+constexpr std::string_view redimension_prefixes[] = {"redimension array:", "redimension_array:"};
+
+bool starts_with_any(std::string_view text, std::span<const std::string_view> prefixes) {
   size_t start = 0;
   while (start < text.size() && is_white_space(static_cast<unsigned char>(text[start]))) ++start;
   text.remove_prefix(start);
@@ -135,6 +143,12 @@ void remove_failed_create(Session& s, const CompileState& state) {
 
 }  // namespace
 
+std::vector<std::string_view> statement_prefixes() {
+  std::vector<std::string_view> prefixes(std::begin(create_prefixes), std::end(create_prefixes));
+  prefixes.insert(prefixes.end(), std::begin(redimension_prefixes), std::end(redimension_prefixes));
+  return prefixes;
+}
+
 StatementPtr compile_statement(Session& s, std::string_view text) {
   s.error.code = ErrorCode::none;
   s.error.detail.clear();
@@ -151,10 +165,9 @@ StatementPtr compile_statement(Session& s, std::string_view text) {
   auto end = std::find_if(text.begin(), text.end(), [](char c) { return c == ';' || c == '\0'; });
   state.text = text.substr(0, static_cast<size_t>(end - text.begin()));
 
-  if (starts_with_any(state.text,
-                      {"create array:", "create_array:", "dimension array:", "dimension_array:"})) {
+  if (starts_with_any(state.text, create_prefixes)) {
     compile_prefix(s, state, true);
-  } else if (starts_with_any(state.text, {"redimension array:", "redimension_array:"})) {
+  } else if (starts_with_any(state.text, redimension_prefixes)) {
     compile_prefix(s, state, false);
   }
 

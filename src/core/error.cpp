@@ -67,10 +67,11 @@ constexpr ErrorEntry error_table[] = {
     {ErrorCode::root_syntax, "Syntax error in root function"},
     {ErrorCode::unbalanced_brackets, "Unbalanced (), [], or {}"},
     {ErrorCode::illegal_variable_name, "Illegal variable name "},
+    {ErrorCode::interrupted, "Interrupted"},
 };
 
 // The table ends with the last code, and every entry stands at its code.
-static_assert(std::size(error_table) == static_cast<size_t>(ErrorCode::illegal_variable_name));
+static_assert(std::size(error_table) == static_cast<size_t>(ErrorCode::interrupted));
 constexpr bool entries_in_code_order() {
   for (size_t i = 0; i < std::size(error_table); ++i) {
     if (static_cast<size_t>(error_table[i].code) != i + 1) return false;

@@ -62,6 +62,7 @@ enum class ErrorCode : int16_t {
   root_syntax = 47,
   unbalanced_brackets = 48,
   illegal_variable_name = 49,
+  interrupted = 50,  // a Ctrl-C at a terminal stopped the work
 };
 
 struct ErrorState {

@@ -11,6 +11,7 @@
 #include "driver/line_reader.h"
 #include "eval/run_piece.h"
 #include "eval/work_matrices.h"
+#include "eval/work_meter.h"
 #include "output/element_format.h"
 #include "session.h"
 #include "statements/display_commands.h"
@@ -101,6 +102,18 @@ void add_value(Session& s, const std::string& text, double& sum) {
   release_work_matrices(s);
 }
 
+// The lines read while one lives continue the column.
+class ColumnOpen {
+ public:
+  explicit ColumnOpen(Session& s) : s_(s) { s_.driver.continuing = Continuing::column; }
+  ColumnOpen(const ColumnOpen&) = delete;
+  ColumnOpen& operator=(const ColumnOpen&) = delete;
+  ~ColumnOpen() { s_.driver.continuing = Continuing::nothing; }
+
+ private:
+  Session& s_;
+};
+
 }  // namespace
 
 void column_add(Session& s, std::optional<std::string_view> target_argument) {
@@ -110,14 +123,18 @@ void column_add(Session& s, std::optional<std::string_view> target_argument) {
     target = find_target(s, *target_argument);
     if (s.failed()) return;
   }
-  // The end of the input ends the column as its end line would.
-  for (std::optional<std::string> line = next_value_line(s); line && !s.failed();
-       line = next_value_line(s)) {
-    if (is_end_line(*line)) break;
-    add_value(s, *line, sum);
-    if (s.failed()) break;
+  {
+    ColumnOpen open(s);
+    // The end of the input ends the column as its end line would.
+    for (std::optional<std::string> line = next_value_line(s); line && !s.failed();
+         line = next_value_line(s)) {
+      if (is_end_line(*line) || interrupted(s)) break;
+      add_value(s, *line, sum);
+      if (s.failed()) break;
+    }
   }
-  if (s.failed()) return;
+  // A Ctrl-C at the prompt drops the column, and the target keeps its value.
+  if (s.failed() || s.driver.line_discarded) return;
 
   if (!target) {
     print_value(s, sum);

@@ -165,6 +165,12 @@ std::optional<CommandRecord> recognize_command(std::string_view line_text) {
   return CommandRecord{keyword->type, take_argument(keyword->rule, line_text, normalised)};
 }
 
+std::vector<std::string_view> command_keywords() {
+  std::vector<std::string_view> keywords;
+  for (const Keyword& keyword : keyword_table) keywords.push_back(keyword.text);
+  return keywords;
+}
+
 void dispatch_command(Session& s, const CommandRecord& command) {
   std::string_view argument = command.argument ? std::string_view(*command.argument) : "";
   switch (command.command_type) {

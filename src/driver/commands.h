@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gridwork {
 
@@ -33,5 +34,7 @@ struct CommandRecord {
 // None when the line is not a command.
 std::optional<CommandRecord> recognize_command(std::string_view line_text);
 void dispatch_command(Session& s, const CommandRecord& command);
+// Every keyword of the table in lower case, in its order.
+std::vector<std::string_view> command_keywords();
 
 }  // namespace gridwork

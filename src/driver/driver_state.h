@@ -6,10 +6,16 @@
 
 namespace gridwork {
 
+// What the next line read continues; at a terminal it chooses the prompt.
+enum class Continuing : int16_t { nothing, statement, column };
+
 struct DriverState {
   bool end = false;                 // end of input, "exit" or "quit"
   bool statement_complete = false;  // a line of the statement held ';'
   uint32_t current_line = 0;        // number of the first line of the unit in hand
+  bool error_reported = false;      // an "ERROR ON LINE" report was printed: exit status 1
+  Continuing continuing = Continuing::nothing;  // a statement or column of values is open
+  bool line_discarded = false;      // a Ctrl-C at the prompt dropped the line and what it continued
 };
 
 // Blank: empty, white space only, or ';' first; content: anything else.

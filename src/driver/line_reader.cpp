@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/limits.h"
 #include "core/text.h"
+#include "platform/interrupt.h"
 #include "session.h"
 
 namespace gridwork {
@@ -60,6 +61,13 @@ const LineRecord* read_line(Session& s) {
 
   char piece[max_line_characters];
   size_t length = read_piece(s.input, piece);
+  // At a terminal a Ctrl-C ends the read with nothing, the request still
+  // pending; the input goes on afterwards.
+  if (length == 0 && take_interrupt()) {
+    s.input.clear();
+    s.driver.line_discarded = true;
+    return nullptr;
+  }
   // Answers that can no longer reach anyone (the reader of the pipe has gone)
   // end the run as the end of the input does, with the usual shutdown.
   if (length == 0 || !s.console) {

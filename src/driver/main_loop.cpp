@@ -54,8 +54,11 @@ void run_gathered_statement(Session& s) {
     cut_at_semicolon(buffer);
     s.driver.statement_complete = true;
   }
-  while (!s.driver.statement_complete && !s.driver.end && !s.failed()) read_line(s);
-  if (!s.failed()) {
+  s.driver.continuing = Continuing::statement;
+  while (!s.driver.statement_complete && !s.driver.end && !s.failed() && !s.driver.line_discarded)
+    read_line(s);
+  s.driver.continuing = Continuing::nothing;
+  if (!s.failed() && !s.driver.line_discarded) {
     cut_at_semicolon(buffer);
     run_statement(s);
   }
@@ -66,6 +69,7 @@ void run_gathered_statement(Session& s) {
 void run_pass(Session& s) {
   if (s.failed()) report_and_clear(s, s.driver.current_line);
   s.driver.statement_complete = false;
+  s.driver.line_discarded = false;
   const LineRecord* line = read_first_line(s);
   if (line != nullptr && !s.failed()) run_unit(s, line->text);
   if (s.failed()) report_and_clear(s, s.driver.current_line);

@@ -19,6 +19,7 @@
 #include "eval/block_loop.h"
 #include "eval/operation_files.h"
 #include "eval/work_matrices.h"
+#include "eval/work_meter.h"
 #include "numerics/checked_math.h"
 #include "session.h"
 #include "storage/element_storage.h"
@@ -47,11 +48,13 @@ bool in_memory(const ArrayRecord& left, const ArrayRecord& right, const ArrayRec
 // file. When both operands are one array, each element is read once and
 // serves as both.
 template <class Combine>
-bool combine_elements(OperationFiles& files, Combine combine) {
+bool combine_elements(Session& s, OperationFiles& files, Combine combine) {
   const uint32_t n = files.result().record().element_count;
   const uint32_t block = std::min(n, block_elements);
   std::vector<double> left(block), right(files.shared() ? 0 : block), out(block);
+  WorkMeter meter(s, "arithmetic", n);
   for (uint32_t position = 0; position < n;) {
+    if (!meter.check_point(position)) return false;
     const uint32_t count = std::min(block_elements, n - position);
     if (!files.left().read(position, left.data(), count)) return false;
     const double* right_block = left.data();
@@ -69,11 +72,14 @@ bool combine_elements(OperationFiles& files, Combine combine) {
 // result[i] = transform(source[i]) for every i, source being one of the
 // operands of the operation and some array being on file.
 template <class Transform>
-bool transform_elements(OperationFiles& files, ElementFile& source, Transform transform) {
+bool transform_elements(Session& s, OperationFiles& files, ElementFile& source,
+                        Transform transform) {
   const uint32_t n = files.result().record().element_count;
   const uint32_t block = std::min(n, block_elements);
   std::vector<double> in(block), out(block);
+  WorkMeter meter(s, "arithmetic", n);
   for (uint32_t position = 0; position < n;) {
+    if (!meter.check_point(position)) return false;
     const uint32_t count = std::min(block_elements, n - position);
     if (!source.read(position, in.data(), count)) return false;
     transform_block(out.data(), in.data(), count, transform);
@@ -114,7 +120,7 @@ ArrayRecord* element_by_element(Session& s, ArrayRecord& left, ArrayRecord& righ
   }
   OperationFiles files(s, left, right, *result);
   if (!files.ok()) return nullptr;
-  return combine_elements(files, combine) ? result : nullptr;
+  return combine_elements(s, files, combine) ? result : nullptr;
 }
 
 // The only fault the arithmetic catches itself: a zero divisor would
@@ -168,7 +174,7 @@ ArrayRecord* divide_array(Session& s, ArrayRecord& dividend, ArrayRecord& diviso
     if (!write_element(files.result(), 0, 1.0) || !files.close()) return nullptr;
     return result;
   }
-  return transform_elements(files, files.left(), divided_by(d)) ? result : nullptr;
+  return transform_elements(s, files, files.left(), divided_by(d)) ? result : nullptr;
 }
 
 ArrayRecord* raise_power(Session& s, ArrayRecord& base, ArrayRecord& exponent) {
@@ -204,7 +210,7 @@ ArrayRecord* negate_array(Session& s, ArrayRecord& operand) {
   }
   OperationFiles files(s, operand, operand, *result);
   if (!files.ok()) return nullptr;
-  return transform_elements(files, files.left(), negated) ? result : nullptr;
+  return transform_elements(s, files, files.left(), negated) ? result : nullptr;
 }
 
 ArrayRecord* scale_array(Session& s, ArrayRecord& left, ArrayRecord& right) {
@@ -233,7 +239,7 @@ ArrayRecord* scale_array(Session& s, ArrayRecord& left, ArrayRecord& right) {
     return result;
   }
   ElementFile& scaled_file = left_is_factor ? files.right() : files.left();
-  return transform_elements(files, scaled_file, scaled_by(factor)) ? result : nullptr;
+  return transform_elements(s, files, scaled_file, scaled_by(factor)) ? result : nullptr;
 }
 
 }  // namespace gridwork

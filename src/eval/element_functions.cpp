@@ -16,6 +16,7 @@
 #include "core/error.h"
 #include "eval/evaluator.h"
 #include "eval/work_matrices.h"
+#include "eval/work_meter.h"
 #include "numerics/checked_math.h"
 #include "session.h"
 #include "storage/element_storage.h"
@@ -70,7 +71,7 @@ Arguments pop_arguments(Session& s, uint8_t code) {
 // result[p] = formula(source[p]) for every p, a block at a time; when both
 // arrays are held in memory their elements are worked on where they are.
 template <class Formula>
-bool transform(ElementFile& source, ElementFile& result, Formula formula) {
+bool transform(Session& s, ElementFile& source, ElementFile& result, Formula formula) {
   ArrayRecord& out = result.record();
   const uint32_t n = out.element_count;
   if (!source.record().on_file() && !out.on_file()) {
@@ -81,7 +82,9 @@ bool transform(ElementFile& source, ElementFile& result, Formula formula) {
   }
   const uint32_t block = std::min(n, block_elements);
   std::vector<double> in(block), to(block);
+  WorkMeter meter(s, "function", n);
   for (uint32_t position = 0; position < n;) {
+    if (!meter.check_point(position)) return false;
     const uint32_t count = std::min(block_elements, n - position);
     if (!source.read(position, in.data(), count)) return false;
     for (uint32_t i = 0; i < count; ++i) to[i] = formula(in[i]);
@@ -94,56 +97,56 @@ bool transform(ElementFile& source, ElementFile& result, Formula formula) {
 // False when the code is none of the library's functions.
 bool apply_formula(Session& s, uint8_t code, double v, ElementFile& in, ElementFile& out) {
   switch (code) {
-    case fn_abs: return transform(in, out, [](double x) { return std::fabs(x); });
-    case fn_arccos: return transform(in, out, [&s](double x) { return checked_acos(s, x); });
-    case fn_arcsin: return transform(in, out, [&s](double x) { return checked_asin(s, x); });
-    case fn_arctan: return transform(in, out, [](double x) { return std::atan(x); });
+    case fn_abs: return transform(s, in, out, [](double x) { return std::fabs(x); });
+    case fn_arccos: return transform(s, in, out, [&s](double x) { return checked_acos(s, x); });
+    case fn_arcsin: return transform(s, in, out, [&s](double x) { return checked_asin(s, x); });
+    case fn_arctan: return transform(s, in, out, [](double x) { return std::atan(x); });
     // The angle of the point (v, x).
     case fn_arctan4:
-      return transform(in, out, [&s, v](double x) { return checked_atan2(s, x, v); });
+      return transform(s, in, out, [&s, v](double x) { return checked_atan2(s, x, v); });
     case fn_log_b:
-      return transform(in, out, [&s, v](double x) {
+      return transform(s, in, out, [&s, v](double x) {
         const double of_x = checked_log(s, x);
         const double of_base = checked_log(s, v);
         return of_x / of_base;
       });
-    case fn_ceil: return transform(in, out, [](double x) { return std::ceil(x); });
-    case fn_cos: return transform(in, out, [&s](double x) { return checked_cos(s, x); });
+    case fn_ceil: return transform(s, in, out, [](double x) { return std::ceil(x); });
+    case fn_cos: return transform(s, in, out, [&s](double x) { return checked_cos(s, x); });
     // cot²x: the cotangent, then divided by the tangent.
     case fn_cosec:
-      return transform(in, out, [&s](double x) {
+      return transform(s, in, out, [&s](double x) {
         const double c = checked_cos(s, x);
         const double cotangent = c / checked_sin(s, x);
         const double t = checked_tan(s, x);
         return cotangent / t;
       });
     case fn_cotan:
-      return transform(in, out, [&s](double x) {
+      return transform(s, in, out, [&s](double x) {
         const double c = checked_cos(s, x);
         return c / checked_sin(s, x);
       });
-    case fn_exp: return transform(in, out, [&s](double x) { return checked_exp(s, x); });
-    case fn_floor: return transform(in, out, [](double x) { return std::floor(x); });
-    case fn_hypcos: return transform(in, out, [&s](double x) { return checked_cosh(s, x); });
-    case fn_hypsin: return transform(in, out, [&s](double x) { return checked_sinh(s, x); });
-    case fn_hyptan: return transform(in, out, [](double x) { return std::tanh(x); });
-    case fn_log: return transform(in, out, [&s](double x) { return checked_log10(s, x); });
+    case fn_exp: return transform(s, in, out, [&s](double x) { return checked_exp(s, x); });
+    case fn_floor: return transform(s, in, out, [](double x) { return std::floor(x); });
+    case fn_hypcos: return transform(s, in, out, [&s](double x) { return checked_cosh(s, x); });
+    case fn_hypsin: return transform(s, in, out, [&s](double x) { return checked_sinh(s, x); });
+    case fn_hyptan: return transform(s, in, out, [](double x) { return std::tanh(x); });
+    case fn_log: return transform(s, in, out, [&s](double x) { return checked_log10(s, x); });
     // The remainder keeps the sign of x; a divisor of 0 gives 0.
     case fn_mod:
-      return transform(in, out,
+      return transform(s, in, out,
                        [v](double x) { return v == 0.0 ? 0.0 : x - v * std::trunc(x / v); });
-    case fn_ln: return transform(in, out, [&s](double x) { return checked_log(s, x); });
+    case fn_ln: return transform(s, in, out, [&s](double x) { return checked_log(s, x); });
     // tan²x: the tangent divided by the cotangent, the cotangent first.
     case fn_sec:
-      return transform(in, out, [&s](double x) {
+      return transform(s, in, out, [&s](double x) {
         const double c = checked_cos(s, x);
         const double cotangent = c / checked_sin(s, x);
         const double t = checked_tan(s, x);
         return t / cotangent;
       });
-    case fn_sin: return transform(in, out, [&s](double x) { return checked_sin(s, x); });
-    case fn_sqrt: return transform(in, out, [&s](double x) { return checked_sqrt(s, x); });
-    case fn_tan: return transform(in, out, [&s](double x) { return checked_tan(s, x); });
+    case fn_sin: return transform(s, in, out, [&s](double x) { return checked_sin(s, x); });
+    case fn_sqrt: return transform(s, in, out, [&s](double x) { return checked_sqrt(s, x); });
+    case fn_tan: return transform(s, in, out, [&s](double x) { return checked_tan(s, x); });
     default: raise_error(s, ErrorCode::malformed_equation); return false;
   }
 }

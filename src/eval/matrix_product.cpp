@@ -20,6 +20,7 @@
 #include "eval/evaluator.h"
 #include "eval/operation_files.h"
 #include "eval/work_matrices.h"
+#include "eval/work_meter.h"
 #include "session.h"
 #include "storage/element_storage.h"
 
@@ -86,8 +87,12 @@ void add_products(double* __restrict sums, const double* __restrict b, double a,
   for_each_index(count, [=](size_t k) { sums[k] = a * b[k] + sums[k]; });
 }
 
+uint64_t pieces_of(uint32_t length, uint32_t width) {
+  return (uint64_t{length} + width - 1) / width;
+}
+
 // R = A B for A of m by n, B of n by p and R of m by p.
-bool multiply_tiles(OperationFiles& files, uint32_t m, uint32_t n, uint32_t p) {
+bool multiply_tiles(Session& s, OperationFiles& files, uint32_t m, uint32_t n, uint32_t p) {
   const uint32_t k_width = piece_width(p, widest_tile_row);
   const uint32_t j_width = piece_width(n, widest_tile_row);
   const uint32_t i_height = std::max(1u, tile_elements / std::max(k_width, j_width));
@@ -95,6 +100,9 @@ bool multiply_tiles(OperationFiles& files, uint32_t m, uint32_t n, uint32_t p) {
   std::vector<double> a_tile(size_t{std::min(i_height, m)} * j_width);
   std::vector<double> b_panel(size_t{std::min(j_panel, j_width)} * k_width);
   std::vector<double> sums(size_t{std::min(i_height, m)} * k_width);
+  WorkMeter meter(s, "product",
+                  pieces_of(m, i_height) * pieces_of(p, k_width) * pieces_of(n, j_width));
+  uint64_t tiles_done = 0;
 
   for (uint32_t i0 = 0; i0 < m; i0 += i_height) {
     const uint32_t rows = std::min(i_height, m - i0);
@@ -115,6 +123,7 @@ bool multiply_tiles(OperationFiles& files, uint32_t m, uint32_t n, uint32_t p) {
               add_products(row_sums, b_panel.data() + size_t{j} * columns, a_row[j], columns);
           }
         }
+        if (!meter.check_point(++tiles_done)) return false;
       }
       if (!write_tile(files.result(), {p, i0, rows, k0, columns}, sums.data())) return false;
     }
@@ -148,7 +157,7 @@ ArrayRecord* matrix_product(Session& s, ArrayRecord& left, ArrayRecord& right) {
   if (s.failed()) return nullptr;
   OperationFiles files(s, left, right, *result);
   if (!files.ok()) return nullptr;
-  return multiply_tiles(files, a.rows, a.columns, b.columns) ? result : nullptr;
+  return multiply_tiles(s, files, a.rows, a.columns, b.columns) ? result : nullptr;
 }
 
 }  // namespace gridwork

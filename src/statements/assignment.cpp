@@ -12,6 +12,7 @@
 #include "eval/evaluator.h"
 #include "eval/run_piece.h"
 #include "eval/work_matrices.h"
+#include "eval/work_meter.h"
 #include "session.h"
 #include "storage/element_storage.h"
 
@@ -46,7 +47,9 @@ void copy_elements(Session& s, ArrayRecord& source, ArrayRecord& target, uint32_
     return;
   }
   std::vector<double> block(std::min(source.element_count, block_elements));
+  WorkMeter meter(s, "assignment", source.element_count);
   for (uint32_t done = 0; done < source.element_count;) {
+    if (!meter.check_point(done)) return;
     uint32_t count = std::min(source.element_count - done, block_elements);
     if (!from.read(done, block.data(), count) || !to.write(at + done, block.data(), count)) return;
     done += count;

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "eval/run_piece.h"
 #include "eval/work_matrices.h"
+#include "eval/work_meter.h"
 #include "output/element_format.h"
 #include "session.h"
 #include "storage/element_storage.h"
@@ -89,6 +90,8 @@ void print_array(Session& s, ArrayRecord& record) {
   if (!file.ok()) return;
   std::vector<double> block(std::min(count, block_elements));
   for (uint32_t start = 0; start < count;) {
+    // Only a stop: a progress line would break into the printed rows.
+    if (interrupted(s)) return;
     uint32_t length = std::min(count - start, block_elements);
     if (!file.read(start, block.data(), length)) return;
     for (uint32_t k = 0; k < length; ++k) {

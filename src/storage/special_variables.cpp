@@ -1,5 +1,6 @@
 #include "storage/special_variables.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,11 @@ namespace {
 // One unit in the last place above the double nearest 1.5e-5.
 constexpr double fund_der_delta_default = std::bit_cast<double>(uint64_t{0x3EEF75104D551D6A});
 constexpr double tolerance_floor = 1e-12;
+
+std::array<ArrayPtr*, 5> all_of(Session& s) {
+  return {&s.specials.der_delta, &s.specials.fund_der_delta, &s.specials.tolerance,
+          &s.specials.max_iterations, &s.specials.out_iterations};
+}
 
 }  // namespace
 
@@ -36,11 +42,18 @@ ArrayRecord* find_special_variable(Session& s, std::string_view name) {
   for (char& c : lowered) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  for (ArrayPtr* variable : {&s.specials.der_delta, &s.specials.fund_der_delta, &s.specials.tolerance,
-                             &s.specials.max_iterations, &s.specials.out_iterations}) {
+  for (ArrayPtr* variable : all_of(s)) {
     if (*variable && *(*variable)->name == lowered) return variable->get();
   }
   return nullptr;
+}
+
+std::vector<std::string> special_variable_names(Session& s) {
+  std::vector<std::string> names;
+  for (ArrayPtr* variable : all_of(s)) {
+    if (*variable) names.push_back(*(*variable)->name);
+  }
+  return names;
 }
 
 double special_value(Session& s, ArrayRecord& variable) { return read_first_element(s, variable); }

@@ -1,7 +1,9 @@
 #pragma once
 // The five settings of the numerical methods, single-element arrays that
 // exist for the whole run and are not in the variable list.
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/array_record.h"
 
@@ -22,6 +24,8 @@ struct Session;
 void make_special_variables(Session& s, int print_precision);
 // The special variable of that name in any letter case, or nullptr.
 ArrayRecord* find_special_variable(Session& s, std::string_view name);
+// The five names, in lower case.
+std::vector<std::string> special_variable_names(Session& s);
 // The current value of a special variable.
 double special_value(Session& s, ArrayRecord& variable);
 

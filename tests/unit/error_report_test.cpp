@@ -39,8 +39,9 @@ TEST_F(ErrorReportTest, MessageLineIsTableTextDetailAndFullStop) {
       {ErrorCode::cannot_calculate_derivative, "%s", "Can not calculate derivative #x.\n"},
       {ErrorCode::line_too_long, nullptr, "Maximum line legth exceeded.\n"},
       {ErrorCode::illegal_variable_name, "[%s]", "Illegal variable name [x].\n"},
-      {static_cast<ErrorCode>(50), nullptr, "Undefined error #50 detected.\n"},
-      {static_cast<ErrorCode>(50), "[%s]", "Undefined error #50 detected.\n"},
+      {ErrorCode::interrupted, nullptr, "Interrupted.\n"},
+      {static_cast<ErrorCode>(51), nullptr, "Undefined error #51 detected.\n"},
+      {static_cast<ErrorCode>(51), "[%s]", "Undefined error #51 detected.\n"},
       {static_cast<ErrorCode>(-3), nullptr, "Undefined error #-3 detected.\n"},
       {static_cast<ErrorCode>(32767), nullptr, "Undefined error #32767 detected.\n"},
   };
@@ -63,6 +64,13 @@ TEST_F(ErrorReportTest, NoErrorPrintsNothingAndKeepsTheDetail) {
   report_error(s, 1);
   EXPECT_EQ(take_output(), "");
   EXPECT_EQ(s.error.detail, "kept");
+  EXPECT_FALSE(s.driver.error_reported);
+}
+
+TEST_F(ErrorReportTest, AReportMarksTheRunForItsExitStatus) {
+  raise_error(s, ErrorCode::adjacent_operators);
+  report_error(s, 1);
+  EXPECT_TRUE(s.driver.error_reported);
 }
 
 TEST_F(ErrorReportTest, LaterErrorWithoutDetailPrintsTableTextAlone) {

@@ -13,6 +13,7 @@
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
 #include "eval/work_matrices.h"
+#include "eval/work_meter.h"
 #include "session.h"
 #include "storage/element_storage.h"
 #include "storage/special_variables.h"
@@ -91,7 +92,9 @@ void derive_list(Session& s) {
   // needs the values one place to either side of it.
   const uint32_t block = std::min(m - 2, block_elements);
   std::vector<double> window(block + 2), derived(block);
+  WorkMeter meter(s, "derive_list", m);
   for (uint32_t p = 1; p < m - 1;) {
+    if (!meter.check_point(p)) return;
     const uint32_t count = std::min(block_elements, m - 1 - p);
     if (!y.read(p - 1, window.data(), count + 2)) return;
     for (uint32_t i = 0; i < count; ++i) derived[i] = ((window[i + 2] - window[i]) / 2) / h;

@@ -11,6 +11,7 @@
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
 #include "eval/work_matrices.h"
+#include "eval/work_meter.h"
 #include "session.h"
 #include "storage/element_storage.h"
 #include "storage/special_variables.h"
@@ -34,11 +35,13 @@ struct PendingInterval {
 // walk that mostly goes forward.
 class ListReader {
  public:
-  explicit ListReader(ElementFile& file)
-      : file_(file), block_(std::min(file.record().element_count, block_elements)) {}
+  ListReader(ElementFile& file, WorkMeter& meter)
+      : file_(file), meter_(meter), block_(std::min(file.record().element_count, block_elements)) {}
 
+  // 0 after a failed read or an interrupt, with the error raised.
   double operator()(uint32_t p) {
     if (p < first_ || p >= first_ + loaded_) {
+      if (!meter_.check_point(p)) return 0.0;
       const uint32_t n = file_.record().element_count;
       loaded_ = std::min(block_elements, n - p);
       first_ = p;
@@ -52,6 +55,7 @@ class ListReader {
 
  private:
   ElementFile& file_;
+  WorkMeter& meter_;
   std::vector<double> block_;
   uint32_t first_ = 0;   // position of block_[0]
   uint32_t loaded_ = 0;  // elements held
@@ -75,7 +79,12 @@ ArrayRecord* integ_a_simpson(Session& s, ArrayRecord& variable, const uint8_t* c
   const double max_passes = special_value(s, *s.specials.max_iterations);
   if (s.failed()) return nullptr;
 
-  auto f = [&](double v) { return evaluate_at(s, variable, v, code, operands, first); };
+  ProgressLine progress("integ_a_simpson evaluation", 0);
+  uint64_t evaluations = 0;
+  auto f = [&](double v) {
+    progress.reach(++evaluations);
+    return evaluate_at(s, variable, v, code, operands, first);
+  };
   const double h = (high - low) / 2;
   const double m = low + h;
   const double fl = f(low);
@@ -146,7 +155,8 @@ void integ_list(Session& s) {
   if (s.failed()) return;
   ElementFile file = open_element_file(s, *list, AccessMode::read);
   if (!file.ok()) return;
-  ListReader y(file);
+  WorkMeter meter(s, "integ_list", n);
+  ListReader y(file, meter);
 
   double R = 0.0;
   uint32_t d = 0;

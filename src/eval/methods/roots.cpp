@@ -15,6 +15,7 @@
 #include "eval/work_matrices.h"
 #include "numerics/checked_math.h"
 #include "output/element_format.h"
+#include "platform/progress_line.h"
 #include "session.h"
 #include "storage/element_storage.h"
 #include "storage/special_variables.h"
@@ -56,8 +57,12 @@ struct Search {
   bool show = false;            // _out_iterations is not 0
   double counter = 1;           // number of the iteration under way
   double root = 0.0;            // the point found, once converged
+  ProgressLine progress{"root search iteration", 0};
 
-  double f(double v) { return evaluate_at(s, variable, v, body, operands, first); }
+  double f(double v) {
+    progress.reach(static_cast<uint64_t>(counter));
+    return evaluate_at(s, variable, v, body, operands, first);
+  }
 
   bool may_iterate() const { return !s.failed() && counter <= max_iterations; }
 

@@ -1,0 +1,80 @@
+#include "platform/interrupt.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace gridwork {
+
+namespace {
+
+volatile sig_atomic_t requested = 0;
+
+void on_interrupt(int) { requested = 1; }
+
+// SIGINT held back for its life, so that a request cannot slip in between
+// a look at the flag and the wait that follows it.
+class InterruptHeld {
+ public:
+  InterruptHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  InterruptHeld(const InterruptHeld&) = delete;
+  InterruptHeld& operator=(const InterruptHeld&) = delete;
+  ~InterruptHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+  // The mask under which a wait may be ended by SIGINT.
+  sigset_t open_mask() const {
+    sigset_t mask = previous_;
+    sigdelset(&mask, SIGINT);
+    return mask;
+  }
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace
+
+void catch_interrupts() {
+  struct sigaction current;
+  if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  // Reads and writes of the files and the console go on as if nothing
+  // happened; the work sees the request at its next check point.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool take_interrupt() {
+  if (requested == 0) return false;
+  requested = 0;
+  return true;
+}
+
+int read_terminal_byte(int descriptor, unsigned char& byte) {
+  InterruptHeld held;
+  const sigset_t open = held.open_mask();
+  while (requested == 0) {
+    // Unlike a read, the wait is never restarted after a signal.
+    pollfd input{descriptor, POLLIN, 0};
+    if (::ppoll(&input, 1, nullptr, &open) < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    ssize_t got = ::read(descriptor, &byte, 1);
+    if (got == 1) return 1;
+    if (got == 0) return 0;
+    if (errno != EINTR && errno != EAGAIN) return -1;
+  }
+  return -1;
+}
+
+}  // namespace gridwork

@@ -1,0 +1,19 @@
+#pragma once
+// A Ctrl-C typed at a terminal asks the work in hand to stop instead of
+// ending the process: the handler only notes the request, and the work
+// looks at it where it can stop cleanly. Without catch_interrupts, SIGINT
+// keeps the end it has (see fp_traps.h) and no request is ever noted.
+namespace gridwork {
+
+// From now on SIGINT notes a request. Leaves alone a SIGINT that is ignored.
+void catch_interrupts();
+
+// Takes the pending request: true once for each noted one.
+bool take_interrupt();
+
+// The next byte typed on a terminal: 1 with the byte, 0 at the end of the
+// input, -1 on a failed read or when a request is pending, which stays so.
+// A request that comes while it waits ends the wait at once.
+int read_terminal_byte(int descriptor, unsigned char& byte);
+
+}  // namespace gridwork

@@ -1,0 +1,113 @@
+#include "platform/progress_line.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+namespace gridwork {
+
+namespace {
+
+constexpr int64_t first_showing_ns = 1'000'000'000;  // quick operations never show
+constexpr int64_t redraw_interval_ns = 250'000'000;
+
+// One terminal, one line: the state is the process's, like the stream.
+struct ProgressState {
+  bool enabled = false;      // standard error is a terminal
+  int depth = 0;             // operations under way, nested
+  std::string what;          // the outermost operation's name
+  uint64_t total = 0;        // its steps; 0 when they are counted
+  int64_t started_ns = 0;
+  int64_t drawn_ns = 0;      // when the line was last written
+  size_t drawn_length = 0;   // characters of the line on the screen; 0 when none
+};
+
+ProgressState& state() {
+  static ProgressState progress;
+  return progress;
+}
+
+int64_t now_ns() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+void write_error(const std::string& text) {
+  size_t written = 0;
+  while (written < text.size()) {
+    ssize_t got = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
+    if (got <= 0) return;
+    written += static_cast<size_t>(got);
+  }
+}
+
+// Back to the start of the line, the new text over the old one, and blanks
+// over what the old one had beyond it.
+void draw(ProgressState& progress, const std::string& text) {
+  std::string line = "\r" + text;
+  if (text.size() < progress.drawn_length) {
+    line.append(progress.drawn_length - text.size(), ' ');
+    line += "\r" + text;
+  }
+  write_error(line);
+  progress.drawn_length = text.size();
+}
+
+}  // namespace
+
+void show_progress_on_terminal() { state().enabled = ::isatty(STDERR_FILENO) == 1; }
+
+void erase_progress_line() {
+  ProgressState& progress = state();
+  static constexpr char blanks[] = "                                ";
+  size_t left = progress.drawn_length;
+  if (left == 0) return;
+  progress.drawn_length = 0;
+  if (::write(STDERR_FILENO, "\r", 1) != 1) return;
+  while (left > 0) {
+    const size_t part = std::min(left, sizeof blanks - 1);
+    if (::write(STDERR_FILENO, blanks, part) <= 0) return;
+    left -= part;
+  }
+  static_cast<void>(::write(STDERR_FILENO, "\r", 1));
+}
+
+ProgressLine::ProgressLine(std::string what, uint64_t total) {
+  ProgressState& progress = state();
+  outermost_ = progress.enabled && progress.depth++ == 0;
+  if (!outermost_) return;
+  progress.what = std::move(what);
+  progress.total = total;
+  progress.started_ns = now_ns();
+  progress.drawn_ns = 0;
+  progress.drawn_length = 0;
+}
+
+ProgressLine::~ProgressLine() {
+  ProgressState& progress = state();
+  if (!progress.enabled) return;
+  --progress.depth;
+  if (outermost_) erase_progress_line();
+}
+
+void ProgressLine::reach(uint64_t done) {
+  if (!outermost_) return;
+  ProgressState& progress = state();
+  const int64_t now = now_ns();
+  if (now - progress.started_ns < first_showing_ns || now - progress.drawn_ns < redraw_interval_ns)
+    return;
+  progress.drawn_ns = now;
+  // "product 37%", or for counted steps "root search iteration 12".
+  std::string text = progress.what + " ";
+  if (progress.total > 0) {
+    text += std::to_string(done * 100 / progress.total) + "%";
+  } else {
+    text += std::to_string(done);
+  }
+  draw(progress, text);
+}
+
+}  // namespace gridwork

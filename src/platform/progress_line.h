@@ -1,0 +1,35 @@
+#pragma once
+// One line on standard error that tells how far a long operation has come,
+// for someone watching a terminal: it appears once the operation has run
+// for a second, is rewritten in place a few times a second and is erased
+// when the operation ends. Of nested operations only the outermost shows.
+// Nothing is written unless show_progress_on_terminal found a terminal.
+#include <cstdint>
+#include <string>
+
+namespace gridwork {
+
+// Called once at start-up: progress lines are shown from now on when
+// standard error is a terminal.
+void show_progress_on_terminal();
+
+// Takes the line off the screen, if one shows, before a message that ends
+// the run; safe in a signal handler.
+void erase_progress_line();
+
+class ProgressLine {
+ public:
+  // `total` steps make the whole operation; 0 when the steps are only counted.
+  ProgressLine(std::string what, uint64_t total);
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+  ~ProgressLine();
+
+  // `done` steps are done; cheap enough for every block of a pass.
+  void reach(uint64_t done);
+
+ private:
+  bool outermost_;
+};
+
+}  // namespace gridwork

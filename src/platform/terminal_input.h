@@ -1,0 +1,56 @@
+#pragma once
+// The lines typed at a terminal, served as a stream: each line with its
+// newline, exactly as it would come from a file, so that the line reader
+// cuts and numbers it as any other. A prompt is shown before each line. In
+// the build with line editing the line can be edited, earlier lines of the
+// run are recalled with Up and Down, Ctrl-R searches them, and Tab
+// completes the word before the cursor; recall lives in memory for the run
+// only and no settings file is read. A Ctrl-C while a line is typed
+// discards it: the stream then gives an end of input with the interrupt
+// request still pending (platform/interrupt.h), and can be read on after a
+// clear(). Ctrl-D on an empty line is the end of the input.
+#include <functional>
+#include <memory>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gridwork {
+
+// What Tab may put in place of the end of the text before the cursor.
+struct Completions {
+  size_t start = 0;                // where the replaced end begins
+  std::vector<std::string> words;  // the candidates, sorted, without repeats
+};
+
+struct TerminalHooks {
+  std::function<const char*()> prompt;                             // for the next line
+  std::function<Completions(std::string_view before_cursor)> complete;  // on Tab
+};
+
+class TerminalInput : public std::streambuf {
+ public:
+  // Standard input and output must be terminals; nullptr when no editor
+  // can be set up on them.
+  static std::unique_ptr<TerminalInput> open();
+  TerminalInput(const TerminalInput&) = delete;
+  TerminalInput& operator=(const TerminalInput&) = delete;
+  ~TerminalInput() override;
+
+  void set_hooks(TerminalHooks hooks) { hooks_ = std::move(hooks); }
+
+  struct Editor;  // the line editor, or a plain reader in the build without one
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  explicit TerminalInput(std::unique_ptr<Editor> editor);
+
+  std::unique_ptr<Editor> editor_;
+  TerminalHooks hooks_;
+  std::string line_;  // the line being served, with its newline
+};
+
+}  // namespace gridwork
