@@ -17,6 +17,12 @@ void unregister_live_file(const std::string& path);
 // Called by the handler before the process ends (flushes the output).
 void set_trap_flush(void (*flush)());
 
+// The traps are a setting of each thread: a thread that computes for
+// another takes on the other's with enable_fp_traps(enabled_fp_traps()
+// read on the other thread). A trap in any thread ends the process as above.
+int enabled_fp_traps();
+void enable_fp_traps(int traps);  // exactly these of the three
+
 // An interrupt, hang-up or termination request removes the live memory
 // overflow files too, then ends the process by that signal as it would
 // have ended without the handler: nothing could use the files afterwards.
