@@ -1,12 +1,21 @@
 #pragma once
 // The * operator: scaling by a single value, or the matrix product.
 #include "arrays/array_record.h"
+#include "eval/product_kernel.h"
 
 namespace gridwork {
 
 struct Session;
 
+// How a product is computed. Every choice gives the same bits; tests and
+// benchmarks make one to compare them.
+struct ProductOptions {
+  unsigned threads = 0;  // 0: as many as the size of the product is worth
+  InstructionSet instructions = InstructionSet::avx2;  // the widest wanted; the processor may give less
+};
+
 ArrayRecord* multiply_arrays(Session& s, ArrayRecord& left, ArrayRecord& right);
-ArrayRecord* matrix_product(Session& s, ArrayRecord& left, ArrayRecord& right);
+ArrayRecord* matrix_product(Session& s, ArrayRecord& left, ArrayRecord& right,
+                            const ProductOptions& options = {});
 
 }  // namespace gridwork

@@ -1,0 +1,169 @@
+#include "eval/product_workers.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/fp_traps.h"
+
+namespace gridwork {
+
+namespace {
+
+// Multiply-adds that pay for starting a thread many times over (a fifth of
+// a millisecond on one core).
+constexpr uint64_t work_per_thread = uint64_t{1} << 22;
+
+// Reading and packing an element costs about as much as this many
+// multiply-adds.
+constexpr uint64_t read_cost = 32;
+
+uint32_t divide_up(uint32_t length, uint32_t by) { return (length + by - 1) / by; }
+uint32_t round_up(uint32_t length, uint32_t step) { return divide_up(length, step) * step; }
+
+// Time of one rectangle: its multiply-adds and the elements it reads, its
+// rows of A once for each of its tile columns and its columns of B once for
+// each of its tile rows.
+uint64_t rectangle_cost(uint32_t rows, uint32_t columns, uint32_t n) {
+  const uint64_t work = uint64_t{rows} * columns * n;
+  const uint64_t reads = uint64_t{n} * (uint64_t{rows} * divide_up(columns, tile_columns) +
+                                        uint64_t{columns} * divide_up(rows, tile_rows));
+  return work + read_cost * reads;
+}
+
+// A grid of about `threads` equal rectangles, of whole micro-panels and
+// slivers but at the edges, shaped for the least time per rectangle.
+std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned threads) {
+  const RegisterBlock block = register_block(operands.instructions);
+  uint32_t best_rows = operands.m, best_columns = operands.p;
+  uint64_t best_cost = rectangle_cost(best_rows, best_columns, operands.n);
+  for (unsigned grid_rows = 1; grid_rows <= threads; ++grid_rows) {
+    const unsigned grid_columns = threads / grid_rows;
+    const uint32_t rows =
+        std::min(operands.m, round_up(divide_up(operands.m, grid_rows), block.panel_rows));
+    const uint32_t columns = std::min(
+        operands.p, round_up(divide_up(operands.p, grid_columns), block.sliver_columns));
+    const uint64_t cost = rectangle_cost(rows, columns, operands.n);
+    if (cost < best_cost) {
+      best_cost = cost;
+      best_rows = rows;
+      best_columns = columns;
+    }
+  }
+  std::vector<ResultBlock> rectangles;
+  for (uint32_t row = 0; row < operands.m; row += best_rows)
+    for (uint32_t column = 0; column < operands.p; column += best_columns)
+      rectangles.push_back({row, std::min(best_rows, operands.m - row), column,
+                            std::min(best_columns, operands.p - column)});
+  return rectangles;
+}
+
+// Worker threads kept waiting from one product to the next, each with its
+// tile buffers: starting fifteen threads and giving them fresh pages takes
+// as long as a whole 300 by 300 product.
+class WorkerPool {
+ public:
+  // Runs `task` on `count` threads of the pool at once and waits for them;
+  // gives how many ran it, fewer when the system refused threads.
+  unsigned run(unsigned count, const std::function<void()>& task) {
+    std::lock_guard<std::mutex> one_product(product_mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (threads_.size() < count) {
+      try {
+        threads_.emplace_back([this, round = round_] { serve(round); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    count = std::min<unsigned>(count, static_cast<unsigned>(threads_.size()));
+    task_ = &task;
+    places_ = count;
+    running_ = count;
+    ++round_;
+    work_ready_.notify_all();
+    work_done_.wait(lock, [&] { return running_ == 0; });
+    task_ = nullptr;
+    return count;
+  }
+
+ private:
+  // Takes part in each round after `served` while the round has places.
+  void serve(uint64_t served) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_ready_.wait(lock, [&] { return round_ != served && places_ > 0; });
+      served = round_;
+      --places_;
+      const std::function<void()>& task = *task_;
+      lock.unlock();
+      task();
+      lock.lock();
+      if (--running_ == 0) work_done_.notify_one();
+    }
+  }
+
+  std::mutex product_mutex_;  // one product at a time
+  std::mutex mutex_;          // guards everything below
+  std::condition_variable work_ready_, work_done_;
+  std::vector<std::thread> threads_;
+  const std::function<void()>* task_ = nullptr;  // the round's task
+  uint64_t round_ = 0;    // rounds started
+  unsigned places_ = 0;   // threads the round still wants
+  unsigned running_ = 0;  // threads of the round not yet done
+};
+
+// The pool is never destroyed: at the end of the process its threads wait
+// with nothing to free. A forked child has a copy of the pool but none of
+// its threads; it makes a pool of its own.
+WorkerPool& worker_pool() {
+  static WorkerPool* pool = nullptr;
+  static pid_t owner = 0;
+  if (pool == nullptr || owner != ::getpid()) {
+    pool = new WorkerPool;
+    owner = ::getpid();
+  }
+  return *pool;
+}
+
+}  // namespace
+
+unsigned product_threads(uint32_t m, uint32_t n, uint32_t p) {
+  const uint64_t work = uint64_t{m} * n * p;
+  const uint64_t worth = std::max<uint64_t>(1, work / work_per_thread);
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<uint64_t>(worth, hardware));
+}
+
+ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
+  ProductControl control;
+  const std::vector<ResultBlock> rectangles = split_result(operands, std::max(1u, threads));
+  std::atomic<size_t> next{0};
+  auto take_rectangles = [&] {
+    TileWorker worker(operands);
+    for (size_t r = next++; r < rectangles.size() && !control.should_stop(); r = next++)
+      worker.compute(rectangles[r], control);
+  };
+  if (threads <= 1 || rectangles.size() == 1) {
+    take_rectangles();
+    return control.failure();
+  }
+
+  const int traps = enabled_fp_traps();
+  const unsigned ran = worker_pool().run(static_cast<unsigned>(std::min<size_t>(threads, rectangles.size())), [&] {
+    enable_fp_traps(traps);
+    take_rectangles();
+  });
+  // Without threads the calling one does the work.
+  if (ran == 0) take_rectangles();
+  return control.failure();
+}
+
+}  // namespace gridwork
