@@ -55,16 +55,39 @@ TileWorker::TileWorker(const ProductOperands& operands)
       block_(register_block(operands.instructions)),
       buffers_(this_threads_buffers()) {}
 
+TileShape tile_shape(const ProductOperands& operands, const ResultBlock& rectangle) {
+  const RegisterBlock block = register_block(operands.instructions);
+  const uint32_t p = operands.p;
+  TileShape shape;
+  if (rectangle.columns == p && p <= widest_whole_rows) {
+    const auto rows_of_sums = static_cast<uint32_t>(sums_budget / p);
+    shape.columns = p;
+    shape.rows = piece_width(rectangle.rows,
+                             std::min(tile_rows, rows_of_sums / block.panel_rows * block.panel_rows),
+                             block.panel_rows);
+  } else {
+    shape.columns = piece_width(rectangle.columns, tile_columns, block.sliver_columns);
+    shape.rows = piece_width(rectangle.rows, tile_rows, block.panel_rows);
+  }
+  const auto deepest = static_cast<uint32_t>(
+      std::min<size_t>(deepest_block, packed_right_budget / shape.columns));
+  shape.depth = piece_width(operands.n, deepest, 1);
+  return shape;
+}
+
+bool left_rows_whole(const ProductOperands& operands, uint32_t tile_rows) {
+  return operands.n <= read_elements && size_t{tile_rows} * operands.n <= packed_left_budget;
+}
+
 void TileWorker::compute(const ResultBlock& rectangle, ProductControl& control) {
-  const uint32_t rows = piece_width(rectangle.rows, tile_rows, block_.panel_rows);
-  const uint32_t columns = piece_width(rectangle.columns, tile_columns, block_.sliver_columns);
+  const TileShape shape = tile_shape(operands_, rectangle);
   const uint32_t end_row = rectangle.first_row + rectangle.rows;
   const uint32_t end_column = rectangle.first_column + rectangle.columns;
-  for (uint32_t row = rectangle.first_row; row < end_row; row += rows) {
-    for (uint32_t column = rectangle.first_column; column < end_column; column += columns) {
-      const ResultBlock tile{row, std::min(rows, end_row - row), column,
-                             std::min(columns, end_column - column)};
-      const ProductFailure failure = compute_tile(tile, control);
+  for (uint32_t row = rectangle.first_row; row < end_row; row += shape.rows) {
+    for (uint32_t column = rectangle.first_column; column < end_column; column += shape.columns) {
+      const ResultBlock tile{row, std::min(shape.rows, end_row - row), column,
+                             std::min(shape.columns, end_column - column)};
+      const ProductFailure failure = compute_tile(tile, shape.depth, control);
       if (failure != ProductFailure::none) {
         control.fail(failure);
         return;
@@ -75,14 +98,20 @@ void TileWorker::compute(const ResultBlock& rectangle, ProductControl& control) 
 }
 
 // Every sum starts at 0 and takes the depth blocks in ascending order of j.
-ProductFailure TileWorker::compute_tile(const ResultBlock& tile, ProductControl& control) {
+ProductFailure TileWorker::compute_tile(const ResultBlock& tile, uint32_t block_depth,
+                                        ProductControl& control) {
+  const uint32_t n = operands_.n;
   const size_t elements = size_t{tile.rows} * tile.columns;
   double* sums = buffers_.sums.at_least(elements);
   std::fill_n(sums, elements, 0.0);
-  for (uint32_t first_j = 0; first_j < operands_.n; first_j += depth_block) {
+  const bool whole = left_rows_whole(operands_, tile.rows);
+  const double* whole_left = whole ? pack_left(tile, 0, n, block_depth) : nullptr;
+  if (whole && whole_left == nullptr) return ProductFailure::left_read;
+  for (uint32_t first_j = 0; first_j < n; first_j += block_depth) {
     if (control.should_stop()) return ProductFailure::none;
-    const uint32_t depth = std::min(depth_block, operands_.n - first_j);
-    const double* left = pack_left(tile, first_j, depth);
+    const uint32_t depth = std::min(block_depth, n - first_j);
+    const double* left = whole ? whole_left + size_t{tile.rows} * first_j
+                               : pack_left(tile, first_j, depth, depth);
     if (left == nullptr) return ProductFailure::left_read;
     const double* right = pack_right(tile, first_j, depth);
     if (right == nullptr) return ProductFailure::right_read;
@@ -92,11 +121,16 @@ ProductFailure TileWorker::compute_tile(const ResultBlock& tile, ProductControl&
   return write_tile(tile, sums) ? ProductFailure::none : ProductFailure::result_write;
 }
 
-const double* TileWorker::pack_left(const ResultBlock& tile, uint32_t first_j, uint32_t depth) {
-  double* packed = buffers_.packed_left.at_least(size_t{tile.rows} * depth);
+// Depth block d of the packed rows starts at element rows * d * block_depth.
+const double* TileWorker::pack_left(const ResultBlock& tile, uint32_t first_j, uint32_t width,
+                                    uint32_t block_depth) {
+  double* packed = buffers_.packed_left.at_least(size_t{tile.rows} * width);
   const bool read = read_rows(operands_.left, operands_.n, tile.first_row, tile.rows, first_j,
-                              depth, buffers_.read, [&](uint32_t row, const double* values) {
-                                pack_left_row(block_, values, row, tile.rows, depth, packed);
+                              width, buffers_.read, [&](uint32_t row, const double* values) {
+                                for (uint32_t j = 0; j < width; j += block_depth)
+                                  pack_left_row(block_, values + j, row, tile.rows,
+                                                std::min(block_depth, width - j),
+                                                packed + size_t{tile.rows} * j);
                               });
   return read ? packed : nullptr;
 }

@@ -5,10 +5,14 @@
 // read, packed and multiplied into them in ascending order of j; then the
 // tile is written to the result.
 //
-// Budget of one thread: the sums of a tile of at most tile_rows by
-// tile_columns, the packed depth blocks of its rows and columns, and a
-// block of elements for reading, 516,096 doubles (3.94 MiB) in all
-// whatever the sizes of the operands.
+// The file system makes every write wait for the others on the same file,
+// and each call costs more than the elements it moves, so a tile spans
+// whole rows of the result where they fit, and goes out in one write; and
+// the rows of A are read whole where the tile's fit.
+//
+// Budget of one thread, whatever the sizes of the operands: the tile's
+// sums, its rows of A and its columns of B packed, and a block of elements
+// as read, 671,744 doubles (5.125 MiB) in all.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +23,19 @@
 
 namespace gridwork {
 
-inline constexpr uint32_t tile_rows = 480;     // a multiple of every path's panel rows
-inline constexpr uint32_t tile_columns = 512;  // a multiple of every path's sliver columns
-inline constexpr uint32_t depth_block = 256;   // a packed sliver stays in the first-level cache
+inline constexpr size_t sums_budget = 196608;
+inline constexpr size_t packed_left_budget = 196608;
+inline constexpr size_t packed_right_budget = 262144;
 inline constexpr uint32_t read_elements = 16384;
+
+inline constexpr uint32_t tile_rows = 384;     // a multiple of every path's panel rows
+inline constexpr uint32_t tile_columns = 512;  // a multiple of every path's sliver columns
+// A packed sliver of the deepest block of j stays within the first-level
+// cache.
+inline constexpr uint32_t deepest_block = 512;
+// Result rows up to this long are taken whole by a tile: at least
+// sums_budget / widest_whole_rows rows of them, for B to serve.
+inline constexpr uint32_t widest_whole_rows = 1024;
 
 // The operands and the result of one product, for any thread: A of m by n,
 // B of n by p, R of m by p, all stored row by row.
@@ -43,6 +56,19 @@ struct ResultBlock {
   uint32_t first_column;
   uint32_t columns;
 };
+
+// The tiles a rectangle is cut into: rows by columns, with depth blocks of
+// j. The tiles at the bottom and right edges may be smaller.
+struct TileShape {
+  uint32_t rows;
+  uint32_t columns;
+  uint32_t depth;
+};
+TileShape tile_shape(const ProductOperands& operands, const ResultBlock& rectangle);
+
+// The tile's rows of A fit the budget whole, all depth blocks at once, and
+// a row of them the read buffer.
+bool left_rows_whole(const ProductOperands& operands, uint32_t tile_rows);
 
 // The move that ended a product early.
 enum class ProductFailure { none, left_read, right_read, result_write };
@@ -99,9 +125,14 @@ class TileWorker {
   void compute(const ResultBlock& rectangle, ProductControl& control);
 
  private:
-  ProductFailure compute_tile(const ResultBlock& tile, ProductControl& control);
-  // The packed depth block, or nullptr after a failed read.
-  const double* pack_left(const ResultBlock& tile, uint32_t first_j, uint32_t depth);
+  ProductFailure compute_tile(const ResultBlock& tile, uint32_t block_depth,
+                              ProductControl& control);
+  // The tile's rows of A over j from first_j to first_j + width - 1, packed
+  // in depth blocks of block_depth, or nullptr after a failed read.
+  const double* pack_left(const ResultBlock& tile, uint32_t first_j, uint32_t width,
+                          uint32_t block_depth);
+  // The tile's columns of B over one depth block, packed, or nullptr after a
+  // failed read.
   const double* pack_right(const ResultBlock& tile, uint32_t first_j, uint32_t depth);
   bool write_tile(const ResultBlock& tile, const double* sums);
 

@@ -18,51 +18,66 @@ namespace gridwork {
 
 namespace {
 
-// Multiply-adds that pay for starting a thread many times over (a fifth of
-// a millisecond on one core).
-constexpr uint64_t work_per_thread = uint64_t{1} << 22;
+// Multiply-adds that pay for waking a thread many times over (almost a
+// millisecond on one core).
+constexpr uint64_t work_per_thread = uint64_t{1} << 24;
 
-// Reading and packing an element costs about as much as this many
-// multiply-adds.
-constexpr uint64_t read_cost = 32;
+// Costs in multiply-adds of one core: reading and packing an element, a
+// read call, and a write call, which waits for the other threads' writes.
+constexpr uint64_t element_cost = 28;
+constexpr uint64_t read_call_cost = 20000;
+constexpr uint64_t write_call_cost = 50000;
 
-uint32_t divide_up(uint32_t length, uint32_t by) { return (length + by - 1) / by; }
-uint32_t round_up(uint32_t length, uint32_t step) { return divide_up(length, step) * step; }
-
-// Time of one rectangle: its multiply-adds and the elements it reads, its
-// rows of A once for each of its tile columns and its columns of B once for
-// each of its tile rows.
-uint64_t rectangle_cost(uint32_t rows, uint32_t columns, uint32_t n) {
-  const uint64_t work = uint64_t{rows} * columns * n;
-  const uint64_t reads = uint64_t{n} * (uint64_t{rows} * divide_up(columns, tile_columns) +
-                                        uint64_t{columns} * divide_up(rows, tile_rows));
-  return work + read_cost * reads;
+uint64_t divide_up(uint64_t length, uint64_t by) { return (length + by - 1) / by; }
+uint32_t round_up(uint32_t length, uint32_t step) {
+  return static_cast<uint32_t>(divide_up(length, step) * step);
 }
 
-// A grid of about `threads` equal rectangles, of whole micro-panels and
+// Time of a rectangle as its thread computes it, tile by tile: every tile
+// reads its rows of A and its columns of B, and writes its rows whole or a
+// piece of each.
+uint64_t rectangle_cost(const ProductOperands& operands, const ResultBlock& rectangle) {
+  const uint64_t n = operands.n, rows = rectangle.rows, columns = rectangle.columns;
+  const TileShape tile = tile_shape(operands, rectangle);
+  const uint64_t down = divide_up(rectangle.rows, tile.rows);
+  const uint64_t across = divide_up(rectangle.columns, tile.columns);
+  const uint64_t elements = n * (rows * across + columns * down);
+  const uint64_t left_calls =
+      across * (left_rows_whole(operands, tile.rows) ? divide_up(rows * n, read_elements)
+                                                     : rows * divide_up(n, tile.depth));
+  const uint64_t right_calls =
+      down * (tile.columns == operands.p ? divide_up(n * columns, read_elements) : n);
+  const uint64_t write_calls = tile.columns == operands.p ? down : rows * across;
+  return rows * columns * n + element_cost * elements +
+         read_call_cost * (left_calls + right_calls) + write_call_cost * write_calls;
+}
+
+// A grid of at most `threads` equal rectangles, of whole micro-panels and
 // slivers but at the edges, shaped for the least time per rectangle.
 std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned threads) {
   const RegisterBlock block = register_block(operands.instructions);
-  uint32_t best_rows = operands.m, best_columns = operands.p;
-  uint64_t best_cost = rectangle_cost(best_rows, best_columns, operands.n);
+  ResultBlock best{0, operands.m, 0, operands.p};
+  uint64_t best_cost = rectangle_cost(operands, best);
   for (unsigned grid_rows = 1; grid_rows <= threads; ++grid_rows) {
     const unsigned grid_columns = threads / grid_rows;
-    const uint32_t rows =
-        std::min(operands.m, round_up(divide_up(operands.m, grid_rows), block.panel_rows));
-    const uint32_t columns = std::min(
-        operands.p, round_up(divide_up(operands.p, grid_columns), block.sliver_columns));
-    const uint64_t cost = rectangle_cost(rows, columns, operands.n);
+    const ResultBlock rectangle{
+        0,
+        std::min(operands.m, round_up(static_cast<uint32_t>(divide_up(operands.m, grid_rows)),
+                                      block.panel_rows)),
+        0,
+        std::min(operands.p, round_up(static_cast<uint32_t>(divide_up(operands.p, grid_columns)),
+                                      block.sliver_columns))};
+    const uint64_t cost = rectangle_cost(operands, rectangle);
     if (cost < best_cost) {
       best_cost = cost;
-      best_rows = rows;
-      best_columns = columns;
+      best = rectangle;
     }
   }
   std::vector<ResultBlock> rectangles;
-  for (uint32_t row = 0; row < operands.m; row += best_rows)
-    for (uint32_t column = 0; column < operands.p; column += best_columns)
-      rectangles.push_back({row, std::min(best_rows, operands.m - row), column,
-                            std::min(best_columns, operands.p - column)});
+  for (uint32_t row = 0; row < operands.m; row += best.rows)
+    for (uint32_t column = 0; column < operands.p; column += best.columns)
+      rectangles.push_back({row, std::min(best.rows, operands.m - row), column,
+                            std::min(best.columns, operands.p - column)});
   return rectangles;
 }
 

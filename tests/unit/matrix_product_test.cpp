@@ -149,8 +149,13 @@ TEST_F(MatrixProductTest, AFailedReadInAWorkerIsOneErrorAndTheResultGoes) {
   const std::vector<double> values = operand_values(300 * 300, 3);
   ArrayRecord* m = named("m", {300, 300}, values);
   const size_t named_files = directory.file_count();
-  // The first read of all, one among many, and one near the end.
-  for (unsigned nth : {1u, 40u, 400u}) {
+  files.reset_counts();
+  ASSERT_NE(matrix_product(s, *m, *m, {4}), nullptr);
+  release_work_matrices(s);
+  const unsigned reads = files.calls(FileCall::read);
+  ASSERT_GT(reads, 4u);
+  // The first read of all, one in the middle and the last.
+  for (unsigned nth : {1u, reads / 2, reads}) {
     files.fail_at(nth, FileCall::read);
     EXPECT_EQ(matrix_product(s, *m, *m, {4}), nullptr);
     EXPECT_TRUE(files.fired()) << nth;
