@@ -135,10 +135,10 @@ TEST_F(MatrixProductTest, EveryWayGivesTheTextbookBits) {
 }
 
 TEST_F(MatrixProductTest, TheSizeOfAProductChoosesItsThreads) {
-  const std::vector<double> a = operand_values(300 * 300, 1);
-  const std::vector<uint64_t> expected = bits(textbook_product(a, a, 300, 300, 300));
+  const std::vector<double> a = operand_values(400 * 400, 1);
+  const std::vector<uint64_t> expected = bits(textbook_product(a, a, 400, 400, 400));
   s.in_memory_limit = 0;
-  ArrayRecord* m = named("m", {300, 300}, a);
+  ArrayRecord* m = named("m", {400, 400}, a);
   ArrayRecord* square = multiply_arrays(s, *m, *m);
   ASSERT_NE(square, nullptr);
   EXPECT_EQ(bits(contents(*square)), expected);
