@@ -69,7 +69,8 @@ double milliseconds(Clock::time_point since) {
 // A session whose two n by n operands live in overflow files.
 class ProductOnFile {
  public:
-  ProductOnFile(uint32_t n, const std::vector<double>& a_values, const std::vector<double>& b_values)
+  ProductOnFile(uint32_t n, const std::vector<double>& a_values,
+                const std::vector<double>& b_values)
       : n_(n) {
     s_.in_memory_limit = 0;
     a_ = s_.variables.insert_array(s_, "a", 2, {n, n});

@@ -11,7 +11,8 @@ struct Session;
 // benchmarks make one to compare them.
 struct ProductOptions {
   unsigned threads = 0;  // 0: as many as the size of the product is worth
-  InstructionSet instructions = InstructionSet::avx2;  // the widest wanted; the processor may give less
+  // The widest wanted; a processor without it runs the baseline.
+  InstructionSet instructions = InstructionSet::avx2;
 };
 
 ArrayRecord* multiply_arrays(Session& s, ArrayRecord& left, ArrayRecord& right);

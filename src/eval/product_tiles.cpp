@@ -1,6 +1,7 @@
 #include "eval/product_tiles.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 
 namespace gridwork {
@@ -23,6 +24,7 @@ template <class Use>
 bool read_rows(const SharedElements& matrix, uint32_t row_length, uint32_t first_row,
                uint32_t rows, uint32_t first_column, uint32_t width, TileBuffers::Buffer& buffer,
                Use use) {
+  assert(width <= read_elements);
   const uint32_t per_read = width == row_length ? read_elements / width : 1;
   double* elements = buffer.at_least(size_t{std::min(per_read, rows)} * width);
   for (uint32_t row = 0; row < rows; row += per_read) {
@@ -62,9 +64,8 @@ TileShape tile_shape(const ProductOperands& operands, const ResultBlock& rectang
   if (rectangle.columns == p && p <= widest_whole_rows) {
     const auto rows_of_sums = static_cast<uint32_t>(sums_budget / p);
     shape.columns = p;
-    shape.rows = piece_width(rectangle.rows,
-                             std::min(tile_rows, rows_of_sums / block.panel_rows * block.panel_rows),
-                             block.panel_rows);
+    const uint32_t widest = std::min(tile_rows, rows_of_sums / block.panel_rows * block.panel_rows);
+    shape.rows = piece_width(rectangle.rows, widest, block.panel_rows);
   } else {
     shape.columns = piece_width(rectangle.columns, tile_columns, block.sliver_columns);
     shape.rows = piece_width(rectangle.rows, tile_rows, block.panel_rows);
@@ -75,8 +76,8 @@ TileShape tile_shape(const ProductOperands& operands, const ResultBlock& rectang
   return shape;
 }
 
-bool left_rows_whole(const ProductOperands& operands, uint32_t tile_rows) {
-  return operands.n <= read_elements && size_t{tile_rows} * operands.n <= packed_left_budget;
+bool left_rows_whole(const ProductOperands& operands, uint32_t rows) {
+  return operands.n <= read_elements && size_t{rows} * operands.n <= packed_left_budget;
 }
 
 void TileWorker::compute(const ResultBlock& rectangle, ProductControl& control) {

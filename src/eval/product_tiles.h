@@ -68,7 +68,7 @@ TileShape tile_shape(const ProductOperands& operands, const ResultBlock& rectang
 
 // The tile's rows of A fit the budget whole, all depth blocks at once, and
 // a row of them the read buffer.
-bool left_rows_whole(const ProductOperands& operands, uint32_t tile_rows);
+bool left_rows_whole(const ProductOperands& operands, uint32_t rows);
 
 // The move that ended a product early.
 enum class ProductFailure { none, left_read, right_read, result_write };

@@ -83,13 +83,13 @@ std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned 
 
 // Worker threads kept waiting from one product to the next, each with its
 // tile buffers: starting fifteen threads and giving them fresh pages takes
-// as long as a whole 300 by 300 product.
+// as long as a whole 300 by 300 product. Products come from one thread, the
+// program's.
 class WorkerPool {
  public:
   // Runs `task` on `count` threads of the pool at once and waits for them;
   // gives how many ran it, fewer when the system refused threads.
   unsigned run(unsigned count, const std::function<void()>& task) {
-    std::lock_guard<std::mutex> one_product(product_mutex_);
     std::unique_lock<std::mutex> lock(mutex_);
     while (threads_.size() < count) {
       try {
@@ -125,8 +125,7 @@ class WorkerPool {
     }
   }
 
-  std::mutex product_mutex_;  // one product at a time
-  std::mutex mutex_;          // guards everything below
+  std::mutex mutex_;  // guards everything below
   std::condition_variable work_ready_, work_done_;
   std::vector<std::thread> threads_;
   const std::function<void()>* task_ = nullptr;  // the round's task
@@ -172,7 +171,8 @@ ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
   }
 
   const int traps = enabled_fp_traps();
-  const unsigned ran = worker_pool().run(static_cast<unsigned>(std::min<size_t>(threads, rectangles.size())), [&] {
+  const auto wanted = static_cast<unsigned>(std::min<size_t>(threads, rectangles.size()));
+  const unsigned ran = worker_pool().run(wanted, [&] {
     enable_fp_traps(traps);
     take_rectangles();
   });
