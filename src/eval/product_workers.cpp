@@ -150,9 +150,10 @@ WorkerPool& worker_pool() {
 }  // namespace
 
 unsigned product_threads(uint32_t m, uint32_t n, uint32_t p) {
-  const uint64_t work = uint64_t{m} * n * p;
-  const uint64_t worth = std::max<uint64_t>(1, work / work_per_thread);
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const uint64_t worth = uint64_t{m} * n * p / work_per_thread;
+  if (worth <= 1) return 1;
+  // The library reads it from the system's files each time.
+  static const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<unsigned>(std::min<uint64_t>(worth, hardware));
 }
 
