@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""How long a Ctrl-C takes to bring the prompt back from inside the product
-of two 3000 by 3000 arrays held in files, typed at a pseudo-terminal at
-moments spread over the product's first seconds.
+"""How long a Ctrl-C takes to bring the prompt back from inside products of
+3000 by 3000 arrays held in files, typed at a pseudo-terminal at moments
+spread over the statement's first second. The statement chains several
+products, since one takes about half a second on many cores.
 
     bench/interrupt_delay.py PROGRAM [RUNS]
 """
@@ -23,7 +24,7 @@ def one_delay(program, directory, wait):
         terminal.wait_for(PROMPT)
         terminal.enter("create array: a[3000, 3000];")
         terminal.enter("create array: b[3000, 3000];")
-        terminal.type("c = a * b;\r")
+        terminal.type("c = a * b * a * b * a * b * a * b;\r")
         time.sleep(wait)
         sent = time.monotonic()
         terminal.type(CTRL_C)
@@ -44,7 +45,7 @@ def main(argv):
     for _ in range(runs):
         directory = tempfile.mkdtemp(prefix="gridwork-interrupt.")
         try:
-            delays.append(one_delay(program, directory, random.uniform(0.3, 3.0)) * 1000)
+            delays.append(one_delay(program, directory, random.uniform(0.1, 1.0)) * 1000)
         finally:
             shutil.rmtree(directory, ignore_errors=True)
     delays.sort()

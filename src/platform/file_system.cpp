@@ -51,6 +51,35 @@ bool FileSystem::seek(std::FILE* file, uint64_t offset) {
   return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
+// A move can stop short, after a signal or at a size limit of the kernel;
+// the rest is moved by another call.
+std::size_t FileSystem::read_at(void* buffer, std::size_t bytes, std::FILE* file, uint64_t offset) {
+  const int descriptor = ::fileno(file);
+  std::size_t done = 0;
+  while (done < bytes) {
+    ssize_t moved = ::pread(descriptor, static_cast<char*>(buffer) + done, bytes - done,
+                            static_cast<off_t>(offset + done));
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) break;
+    done += static_cast<std::size_t>(moved);
+  }
+  return done;
+}
+
+std::size_t FileSystem::write_at(const void* buffer, std::size_t bytes, std::FILE* file,
+                                 uint64_t offset) {
+  const int descriptor = ::fileno(file);
+  std::size_t done = 0;
+  while (done < bytes) {
+    ssize_t moved = ::pwrite(descriptor, static_cast<const char*>(buffer) + done, bytes - done,
+                             static_cast<off_t>(offset + done));
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) break;
+    done += static_cast<std::size_t>(moved);
+  }
+  return done;
+}
+
 bool FileSystem::allocate(std::FILE* file, uint64_t bytes) {
   // The stream's buffer goes out first, so that nothing it holds lands on
   // the reserved space afterwards.

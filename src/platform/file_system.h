@@ -2,6 +2,8 @@
 // The system calls of the element storage, behind one small interface so that
 // a test can make any one of them fail and check the error path. The streams
 // it opens are unbuffered: every read and write is a block of the caller's.
+// The interface keeps no state of its own: calls on different streams, and
+// positioned moves on one stream, may come from several threads at once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,12 @@ class FileSystem {
   virtual std::size_t read(void* buffer, std::size_t bytes, std::FILE* file);
   virtual std::size_t write(const void* buffer, std::size_t bytes, std::FILE* file);
   virtual bool seek(std::FILE* file, uint64_t offset);
+  // Moves at byte `offset` of the file and leaves the stream's position as
+  // it was, so that several threads can move blocks of one stream at once.
+  // Give the bytes moved, fewer after a failure or at the end of the file.
+  virtual std::size_t read_at(void* buffer, std::size_t bytes, std::FILE* file, uint64_t offset);
+  virtual std::size_t write_at(const void* buffer, std::size_t bytes, std::FILE* file,
+                               uint64_t offset);
   // Reserves the first `bytes` bytes of the file on the disk, reading back
   // as zeros, so that a full disk shows now and not at a later write. On
   // failure errno tells why: EOPNOTSUPP or EINVAL when the file system

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <iterator>
@@ -80,10 +81,19 @@ sigset_t end_signal_set() {
   return true;
 }
 
+// Set by the first trap of the process. Worker threads of one operation can
+// trap at the same moment; the later ones wait for the first to end the
+// process, so that the output is flushed and the message written once.
+std::atomic_flag trap_taken = ATOMIC_FLAG_INIT;
+
 // The traps are raised by the program's own arithmetic, synchronously, so
-// the registry is never half-changed when the handler reads it. An end
+// the registry is never half-changed when the handler reads it: while
+// worker threads compute, the thread that changes it waits for them. An end
 // signal waits: the run ends with the trap's message and status.
 void on_floating_point_trap(int, siginfo_t* info, void*) {
+  if (trap_taken.test_and_set()) {
+    for (;;) ::pause();
+  }
   TrapRegistry& state = registry();
   if (state.flush != nullptr) state.flush();
   remove_live_files();
@@ -163,6 +173,14 @@ void unregister_live_file(const std::string& path) {
 }
 
 void set_trap_flush(void (*flush)()) { registry().flush = flush; }
+
+int enabled_fp_traps() { return fegetexcept() & trapped_exceptions; }
+
+void enable_fp_traps(int traps) {
+  fedisableexcept(trapped_exceptions);
+  feclearexcept(trapped_exceptions);
+  feenableexcept(traps & trapped_exceptions);
+}
 
 TrapsMasked::TrapsMasked() : enabled_(fegetexcept()) { fedisableexcept(trapped_exceptions); }
 

@@ -22,6 +22,12 @@ void unregister_live_file(const std::string& path);
 // Called by the handler before the process ends (flushes the output).
 void set_trap_flush(void (*flush)());
 
+// The traps are a setting of each thread: a thread that computes for
+// another takes on the other's with enable_fp_traps(enabled_fp_traps()
+// read on the other thread). A trap in any thread ends the process as above.
+int enabled_fp_traps();
+void enable_fp_traps(int traps);  // exactly these of the three
+
 // Every signal from outside whose default action ends the process (an
 // interrupt, hang-up, quit or termination request, the CPU-time limit, a
 // timer, a user signal) removes the live memory overflow files too, then

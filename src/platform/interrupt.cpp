@@ -4,13 +4,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace gridwork {
 
 namespace {
 
-volatile sig_atomic_t requested = 0;
+// Set by the handler, looked at by the worker threads of a product too.
+std::atomic<int> requested{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch a lock-free flag");
 
 void on_interrupt(int) { requested = 1; }
 
@@ -53,11 +56,9 @@ void catch_interrupts() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-bool take_interrupt() {
-  if (requested == 0) return false;
-  requested = 0;
-  return true;
-}
+bool take_interrupt() { return requested.exchange(0) != 0; }
+
+bool interrupt_pending() { return requested.load(std::memory_order_relaxed) != 0; }
 
 int read_terminal_byte(int descriptor, unsigned char& byte) {
   InterruptHeld held;

@@ -10,6 +10,8 @@ void catch_interrupts();
 
 // Takes the pending request: true once for each noted one.
 bool take_interrupt();
+// Whether a request is pending, leaving it so; safe on any thread.
+bool interrupt_pending();
 
 // The next byte typed on a terminal: 1 with the byte, 0 at the end of the
 // input, -1 on a failed read or when a request is pending, which stays so.

@@ -70,6 +70,33 @@ void ElementFile::open_file(AccessMode mode) {
   }
 }
 
+bool SharedElements::read(uint32_t position, double* out, uint32_t count) const {
+  if (!ok_ || !within(*record_, position, count)) return false;
+  if (!record_->on_file()) {
+    std::copy_n(record_->elements.data() + position, count, out);
+    return true;
+  }
+  size_t bytes = size_t{count} * sizeof(double);
+  return file_ != nullptr && record_->overflow_file->files().read_at(
+                                 out, bytes, file_, uint64_t{position} * sizeof(double)) == bytes;
+}
+
+bool SharedElements::write(uint32_t position, const double* in, uint32_t count) const {
+  if (!ok_ || !within(*record_, position, count)) return false;
+  if (!record_->on_file()) {
+    std::copy_n(in, count, record_->elements.data() + position);
+    return true;
+  }
+  size_t bytes = size_t{count} * sizeof(double);
+  return file_ != nullptr && record_->overflow_file->files().write_at(
+                                 in, bytes, file_, uint64_t{position} * sizeof(double)) == bytes;
+}
+
+void ElementFile::fail(AccessMode mode) {
+  ok_ = false;
+  storage_error(*session_, *record_, mode == AccessMode::read ? unreadable : unwritable);
+}
+
 // Here the elements are on file, or the range lies past them.
 bool ElementFile::read_file(uint32_t position, double* out, uint32_t count) {
   if (!ok_) return false;

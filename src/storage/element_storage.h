@@ -20,6 +20,26 @@ struct Session;
 
 enum class AccessMode { read, write };  // "rb", "r+b"
 
+// The elements of an open handle for several threads at once. Every move is
+// positioned on its own and changes nothing in the handle, so threads may
+// read any elements together and write elements that no other thread
+// touches. A failure raises no error, which only the thread that owns the
+// handle may do, with ElementFile::fail.
+class SharedElements {
+ public:
+  bool read(uint32_t position, double* out, uint32_t count) const;
+  bool write(uint32_t position, const double* in, uint32_t count) const;
+
+ private:
+  friend class ElementFile;
+  SharedElements(ArrayRecord& record, std::FILE* file, bool ok)
+      : record_(&record), file_(file), ok_(ok) {}
+
+  ArrayRecord* record_;
+  std::FILE* file_;  // none when the elements are in memory
+  bool ok_;          // the handle was sound when it was shared
+};
+
 class ElementFile {
  public:
   // Opened with open_element_file. The constructor is public only so that a
@@ -53,6 +73,16 @@ class ElementFile {
   // Flushes written elements and closes; raises the write error of a failed
   // flush. Idempotent.
   bool close() { return file_ == nullptr ? ok_ : close_file(); }
+
+  // The elements for other threads while this handle stays open. Shared
+  // for writing, the handle counts as written, so that closing it flushes.
+  SharedElements share(AccessMode mode) {
+    if (mode == AccessMode::write) dirty_ = true;
+    return SharedElements(*record_, file_, ok_);
+  }
+  // Marks the handle failed and raises its read or write error, for a
+  // failure that one of its SharedElements met.
+  void fail(AccessMode mode);
 
  private:
   // A sound handle on elements in memory that hold the whole range; every

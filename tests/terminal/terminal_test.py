@@ -180,7 +180,7 @@ def completion(program, directory):
 
 
 def interrupt_product(program, directory):
-    """Ctrl-C inside the product of two 3000 by 3000 arrays held in files
+    """Ctrl-C inside products of 3000 by 3000 arrays held in files
     stops it and returns to the prompt; the arrays made before are intact
     and the product's work file is gone."""
     terminal = Terminal(program, directory)
@@ -191,9 +191,10 @@ def interrupt_product(program, directory):
         terminal.enter("create array: b[3000, 3000];")
         files_before = work_files(directory)
         expect(len(files_before) == 2, f"files of a and b: {files_before}")
-        terminal.type("c = a * b;\r")
-        # The progress line shows once the product has run for a second.
-        terminal.wait_for("product ", timeout=5)
+        # Several products, so that the statement is still at work when the
+        # Ctrl-C comes, on any number of cores.
+        terminal.type("c = a * b * a * b * a * b * a * b;\r")
+        time.sleep(0.5)
         sent = time.monotonic()
         terminal.type(CTRL_C)
         terminal.wait_for("Interrupted.")

@@ -2,10 +2,13 @@
 // A file system that passes every call to the real one, except one chosen
 // call that fails: the Nth from the moment it is armed, counting every call
 // or only those of one kind. It also counts the calls of each kind, so a
-// test can see how many system calls an operation made.
+// test can see how many system calls an operation made. A positioned read
+// or write counts as a read or write. The calls may come from several
+// threads at once: exactly one of them is the Nth.
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 
 #include "platform/file_system.h"
@@ -20,16 +23,32 @@ class FaultyFileSystem : public FileSystem {
   // (EEXIST makes a create look like a taken name, EOPNOTSUPP an allocate
   // on a file system that cannot reserve space).
   void fail_at(unsigned nth, std::optional<FileCall> kind = std::nullopt, int reason = EIO) {
+    std::lock_guard<std::mutex> hold(mutex_);
     countdown_ = nth;
     kind_ = kind;
     reason_ = reason;
     fired_ = false;
   }
-  void heal() { countdown_ = 0; }
-  bool fired() const { return fired_; }
-  FileCall failed_call() const { return failed_call_; }  // the kind that failed, once fired
-  unsigned calls(FileCall kind) const { return calls_[static_cast<size_t>(kind)]; }
-  void reset_counts() { calls_.fill(0); }
+  void heal() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    countdown_ = 0;
+  }
+  bool fired() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return fired_;
+  }
+  FileCall failed_call() const {  // the kind that failed, once fired
+    std::lock_guard<std::mutex> hold(mutex_);
+    return failed_call_;
+  }
+  unsigned calls(FileCall kind) const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return calls_[static_cast<size_t>(kind)];
+  }
+  void reset_counts() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    calls_.fill(0);
+  }
 
   std::FILE* create_exclusive(const char* path) override {
     if (fails(FileCall::create)) return nullptr;
@@ -46,6 +65,15 @@ class FaultyFileSystem : public FileSystem {
   std::size_t write(const void* buffer, std::size_t bytes, std::FILE* file) override {
     if (fails(FileCall::write)) return 0;
     return FileSystem::write(buffer, bytes, file);
+  }
+  std::size_t read_at(void* buffer, std::size_t bytes, std::FILE* file, uint64_t offset) override {
+    if (fails(FileCall::read)) return 0;
+    return FileSystem::read_at(buffer, bytes, file, offset);
+  }
+  std::size_t write_at(const void* buffer, std::size_t bytes, std::FILE* file,
+                       uint64_t offset) override {
+    if (fails(FileCall::write)) return 0;
+    return FileSystem::write_at(buffer, bytes, file, offset);
   }
   bool seek(std::FILE* file, uint64_t offset) override {
     if (fails(FileCall::seek)) return false;
@@ -79,6 +107,7 @@ class FaultyFileSystem : public FileSystem {
 
  private:
   bool fails(FileCall call) {
+    std::lock_guard<std::mutex> hold(mutex_);
     ++calls_[static_cast<size_t>(call)];
     if (countdown_ == 0 || (kind_ && *kind_ != call)) return false;
     if (--countdown_ != 0) return false;
@@ -88,6 +117,7 @@ class FaultyFileSystem : public FileSystem {
     return true;
   }
 
+  mutable std::mutex mutex_;          // guards everything below
   std::array<unsigned, 9> calls_{};   // calls made, by kind
   unsigned countdown_ = 0;            // matching calls left until the failure; 0 when disarmed
   std::optional<FileCall> kind_;      // only calls of this kind count, when set

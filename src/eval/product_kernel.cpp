@@ -1,0 +1,184 @@
+// One kernel source serves both instruction sets: it is written with the
+// compiler's vector types and inlined into a function built for each set.
+// Built for AVX2 alone (without FMA, and with -ffp-contract=off), a product
+// and a sum stay two instructions, each rounded, exactly as in
+// sum = a * b + sum.
+#include "eval/product_kernel.h"
+
+#include <algorithm>
+
+namespace gridwork {
+
+namespace {
+
+using FourLanes = double __attribute__((vector_size(32)));
+using TwoLanes = double __attribute__((vector_size(16)));
+
+template <class Vector>
+constexpr uint32_t lanes_of = sizeof(Vector) / sizeof(double);
+
+// The sums of a micro-panel of Rows rows against a sliver of Vectors
+// vectors, in registers from the first j of the depth block to the last.
+template <class Vector, int Rows, int Vectors>
+inline __attribute__((always_inline)) void multiply_micro_panel(const double* __restrict left,
+                                                                const double* __restrict right,
+                                                                double* __restrict sums,
+                                                                size_t stride, uint32_t depth) {
+  constexpr size_t lanes = lanes_of<Vector>;
+  constexpr size_t width = lanes * Vectors;
+  Vector sum[Rows][Vectors];
+#pragma GCC unroll 8
+  for (int r = 0; r < Rows; ++r)
+#pragma GCC unroll 4
+    for (int v = 0; v < Vectors; ++v)
+      __builtin_memcpy(&sum[r][v], sums + r * stride + v * lanes, sizeof(Vector));
+  for (uint32_t j = 0; j < depth; ++j, left += Rows, right += width) {
+    Vector b[Vectors];
+#pragma GCC unroll 4
+    for (int v = 0; v < Vectors; ++v) __builtin_memcpy(&b[v], right + v * lanes, sizeof(Vector));
+#pragma GCC unroll 8
+    for (int r = 0; r < Rows; ++r) {
+      const double a = left[r];
+#pragma GCC unroll 4
+      for (int v = 0; v < Vectors; ++v) {
+        const Vector product = a * b[v];
+        sum[r][v] = product + sum[r][v];
+      }
+    }
+  }
+#pragma GCC unroll 8
+  for (int r = 0; r < Rows; ++r)
+#pragma GCC unroll 4
+    for (int v = 0; v < Vectors; ++v)
+      __builtin_memcpy(sums + r * stride + v * lanes, &sum[r][v], sizeof(Vector));
+}
+
+// A micro-panel at the bottom edge has fewer rows than the others; each row
+// count has a kernel of its own, so that its sums stay in registers.
+template <class Vector, int Vectors, int Rows>
+inline __attribute__((always_inline)) void multiply_panel(int rows, const double* left,
+                                                          const double* right, double* sums,
+                                                          size_t stride, uint32_t depth) {
+  if constexpr (Rows > 1) {
+    if (rows < Rows) {
+      multiply_panel<Vector, Vectors, Rows - 1>(rows, left, right, sums, stride, depth);
+      return;
+    }
+  }
+  multiply_micro_panel<Vector, Rows, Vectors>(left, right, sums, stride, depth);
+}
+
+// Every panel of a pass of rows against one sliver of `Vectors` vectors of
+// Vector, at column `column`.
+template <class Vector, int PanelRows, int Vectors>
+inline __attribute__((always_inline)) void multiply_sliver(const double* left, const double* right,
+                                                           uint32_t first_row, uint32_t end_row,
+                                                           uint32_t column, uint32_t depth,
+                                                           double* sums, size_t stride) {
+  const double* sliver = right + size_t{column} * depth;
+  for (uint32_t row = first_row; row < end_row; row += PanelRows) {
+    const int rows = static_cast<int>(std::min<uint32_t>(PanelRows, end_row - row));
+    multiply_panel<Vector, Vectors, PanelRows>(rows, left + size_t{row} * depth, sliver,
+                                               sums + row * stride + column, stride, depth);
+  }
+}
+
+// The slivers are full ones of `Vectors` vectors, then at the right edge
+// one of a single vector and single columns (see sliver_width).
+template <class Vector, int PanelRows, int Vectors>
+inline __attribute__((always_inline)) void multiply_blocks(const double* left, const double* right,
+                                                           uint32_t rows, uint32_t columns,
+                                                           uint32_t depth, double* sums,
+                                                           size_t stride) {
+  constexpr uint32_t lanes = lanes_of<Vector>;
+  constexpr uint32_t width = lanes * Vectors;
+  static_assert(rows_per_pass % PanelRows == 0, "a pass holds whole micro-panels");
+  for (uint32_t first = 0; first < rows; first += rows_per_pass) {
+    const uint32_t end = std::min(rows, first + rows_per_pass);
+    uint32_t column = 0;
+    for (; column + width <= columns; column += width)
+      multiply_sliver<Vector, PanelRows, Vectors>(left, right, first, end, column, depth, sums,
+                                                  stride);
+    if (column + lanes <= columns) {
+      multiply_sliver<Vector, PanelRows, 1>(left, right, first, end, column, depth, sums, stride);
+      column += lanes;
+    }
+    for (; column < columns; ++column)
+      multiply_sliver<double, PanelRows, 1>(left, right, first, end, column, depth, sums, stride);
+  }
+}
+
+constexpr RegisterBlock baseline_block{4, lanes_of<TwoLanes>, 2 * lanes_of<TwoLanes>};
+constexpr RegisterBlock avx2_block{6, lanes_of<FourLanes>, 2 * lanes_of<FourLanes>};
+
+// Sixteen vector registers: 4 by 2 sums of two lanes, or 6 by 2 of four,
+// with two for the sliver's row, one for the broadcast element of A and one
+// for the product.
+void multiply_baseline(const double* left, const double* right, uint32_t rows, uint32_t columns,
+                       uint32_t depth, double* sums, size_t stride) {
+  multiply_blocks<TwoLanes, baseline_block.panel_rows, 2>(left, right, rows, columns, depth, sums,
+                                                          stride);
+}
+
+__attribute__((target("avx2"))) void multiply_avx2(const double* left, const double* right,
+                                                   uint32_t rows, uint32_t columns, uint32_t depth,
+                                                   double* sums, size_t stride) {
+  multiply_blocks<FourLanes, avx2_block.panel_rows, 2>(left, right, rows, columns, depth, sums,
+                                                       stride);
+}
+
+// Width of the sliver that starts at `column`, as multiply_blocks cuts them.
+uint32_t sliver_width(const RegisterBlock& block, uint32_t column, uint32_t columns) {
+  const uint32_t remaining = columns - column;
+  if (remaining >= block.sliver_columns) return block.sliver_columns;
+  return remaining >= block.lanes ? block.lanes : 1;
+}
+
+}  // namespace
+
+bool avx2_supported() {
+  // The check covers the operating system's saving of the wide registers.
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+
+InstructionSet usable_instruction_set(InstructionSet requested) {
+  return requested == InstructionSet::avx2 && avx2_supported() ? InstructionSet::avx2
+                                                                : InstructionSet::baseline;
+}
+
+RegisterBlock register_block(InstructionSet set) {
+  return set == InstructionSet::avx2 ? avx2_block : baseline_block;
+}
+
+// A micro-panel of r rows holds its elements j by j: element (i, j) of the
+// panel is at j * r + i.
+void pack_left_row(const RegisterBlock& block, const double* elements, uint32_t row,
+                   uint32_t rows, uint32_t depth, double* packed) {
+  const uint32_t first_row = row - row % block.panel_rows;
+  const uint32_t panel_rows = std::min(block.panel_rows, rows - first_row);
+  double* panel = packed + size_t{first_row} * depth + (row - first_row);
+  for (uint32_t j = 0; j < depth; ++j) panel[size_t{j} * panel_rows] = elements[j];
+}
+
+// A sliver of w columns that starts at column c holds its elements row by
+// row from c * depth on: element (j, c + k) is at c * depth + j * w + k.
+void pack_right_row(const RegisterBlock& block, const double* elements, uint32_t row,
+                    uint32_t depth, uint32_t columns, double* packed) {
+  for (uint32_t column = 0; column < columns;) {
+    const uint32_t width = sliver_width(block, column, columns);
+    std::copy_n(elements + column, width, packed + size_t{column} * depth + size_t{row} * width);
+    column += width;
+  }
+}
+
+void multiply_packed(InstructionSet set, const double* left, const double* right, uint32_t rows,
+                     uint32_t columns, uint32_t depth, double* sums, size_t sums_stride) {
+  if (set == InstructionSet::avx2) {
+    multiply_avx2(left, right, rows, columns, depth, sums, sums_stride);
+  } else {
+    multiply_baseline(left, right, rows, columns, depth, sums, sums_stride);
+  }
+}
+
+}  // namespace gridwork

@@ -1,0 +1,53 @@
+#pragma once
+// The arithmetic of the matrix product on blocks in memory. A depth block
+// of the left operand is packed into micro-panels of a few rows, a depth
+// block of the right one into slivers of a few columns, in the order the
+// micro-kernel reads them; the kernel keeps a micro-panel's sums against a
+// sliver in registers over the whole depth. Every sum is still formed as
+// sum = a * b + sum, one j after another in ascending order: the lanes of a
+// vector hold different result elements, never parts of one sum.
+#include <cstddef>
+#include <cstdint>
+
+namespace gridwork {
+
+// The code paths of the kernel. The baseline runs on every x86-64
+// processor; both give the same bits.
+enum class InstructionSet { baseline, avx2 };
+
+bool avx2_supported();
+// The widest path the processor runs, or the baseline when the requested
+// one is beyond it.
+InstructionSet usable_instruction_set(InstructionSet requested);
+
+// The register block of a path: a micro-panel holds `panel_rows` rows of the
+// left operand; the right operand's columns go in slivers `sliver_columns`
+// wide, then at the right edge one of `lanes` columns and single columns.
+struct RegisterBlock {
+  uint32_t panel_rows;
+  uint32_t lanes;
+  uint32_t sliver_columns;
+};
+RegisterBlock register_block(InstructionSet set);
+
+// Rows of the left operand in one pass of the kernel over the slivers, a
+// multiple of every path's panel rows: their panels stay in the second-level
+// cache while the slivers go past.
+inline constexpr uint32_t rows_per_pass = 96;
+
+// Puts row `row` (of `rows`) of a depth block of the left operand, `depth`
+// elements, into its place in `packed` (rows x depth elements).
+void pack_left_row(const RegisterBlock& block, const double* elements, uint32_t row,
+                   uint32_t rows, uint32_t depth, double* packed);
+// Puts row `row` (of `depth`) of a depth block of the right operand,
+// `columns` elements, into its place in `packed` (depth x columns elements).
+void pack_right_row(const RegisterBlock& block, const double* elements, uint32_t row,
+                    uint32_t depth, uint32_t columns, double* packed);
+
+// sums(i, k) = left(i, j) * right(j, k) + sums(i, k) for j from 0 to depth-1
+// in turn, for the packed depth blocks of `rows` rows and `columns` columns;
+// sums(i, k) is sums[i * sums_stride + k].
+void multiply_packed(InstructionSet set, const double* left, const double* right, uint32_t rows,
+                     uint32_t columns, uint32_t depth, double* sums, size_t sums_stride);
+
+}  // namespace gridwork

@@ -1,0 +1,161 @@
+#include "eval/product_tiles.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+
+namespace gridwork {
+
+namespace {
+
+// Width of the pieces a length is cut into: at most `widest`, a multiple of
+// `step` (of which `widest` is one), and all about equal but the last.
+uint32_t piece_width(uint32_t length, uint32_t widest, uint32_t step) {
+  const uint32_t pieces = (length + widest - 1) / widest;
+  const uint32_t even = (length + pieces - 1) / pieces;
+  return std::min(widest, (even + step - 1) / step * step);
+}
+
+// Reads the stretch [first_column, first_column + width) of the rows
+// [first_row, first_row + rows) of a matrix of `row_length` columns and
+// hands each row to use(row - first_row, elements). Whole rows lie one
+// after another, so as many of them as the buffer holds come in one read.
+template <class Use>
+bool read_rows(const SharedElements& matrix, uint32_t row_length, uint32_t first_row,
+               uint32_t rows, uint32_t first_column, uint32_t width, TileBuffers::Buffer& buffer,
+               Use use) {
+  assert(width <= read_elements);
+  const uint32_t per_read = width == row_length ? read_elements / width : 1;
+  double* elements = buffer.at_least(size_t{std::min(per_read, rows)} * width);
+  for (uint32_t row = 0; row < rows; row += per_read) {
+    const uint32_t count = std::min(per_read, rows - row);
+    const uint32_t position = (first_row + row) * row_length + first_column;
+    if (!matrix.read(position, elements, count * width)) return false;
+    for (uint32_t r = 0; r < count; ++r) use(row + r, elements + size_t{r} * width);
+  }
+  return true;
+}
+
+TileBuffers& this_threads_buffers() {
+  thread_local TileBuffers buffers;
+  return buffers;
+}
+
+}  // namespace
+
+double* TileBuffers::Buffer::at_least(size_t elements) {
+  if (size_ < elements) {
+    data_.reset();  // the old block goes first, so that the two never add up
+    data_.reset(new double[elements]);
+    size_ = elements;
+  }
+  return data_.get();
+}
+
+TileWorker::TileWorker(const ProductOperands& operands)
+    : operands_(operands),
+      block_(register_block(operands.instructions)),
+      buffers_(this_threads_buffers()) {}
+
+TileShape tile_shape(const ProductOperands& operands, const ResultBlock& rectangle) {
+  const RegisterBlock block = register_block(operands.instructions);
+  const uint32_t p = operands.p;
+  TileShape shape;
+  if (rectangle.columns == p && p <= widest_whole_rows) {
+    const auto rows_of_sums = static_cast<uint32_t>(sums_budget / p);
+    shape.columns = p;
+    const uint32_t widest = std::min(tile_rows, rows_of_sums / block.panel_rows * block.panel_rows);
+    shape.rows = piece_width(rectangle.rows, widest, block.panel_rows);
+  } else {
+    shape.columns = piece_width(rectangle.columns, tile_columns, block.sliver_columns);
+    shape.rows = piece_width(rectangle.rows, tile_rows, block.panel_rows);
+  }
+  const auto deepest = static_cast<uint32_t>(
+      std::min<size_t>(deepest_block, packed_right_budget / shape.columns));
+  shape.depth = piece_width(operands.n, deepest, 1);
+  return shape;
+}
+
+bool left_rows_whole(const ProductOperands& operands, uint32_t rows) {
+  return operands.n <= read_elements && size_t{rows} * operands.n <= packed_left_budget;
+}
+
+void TileWorker::compute(const ResultBlock& rectangle, ProductControl& control) {
+  const TileShape shape = tile_shape(operands_, rectangle);
+  const uint32_t end_row = rectangle.first_row + rectangle.rows;
+  const uint32_t end_column = rectangle.first_column + rectangle.columns;
+  for (uint32_t row = rectangle.first_row; row < end_row; row += shape.rows) {
+    for (uint32_t column = rectangle.first_column; column < end_column; column += shape.columns) {
+      const ResultBlock tile{row, std::min(shape.rows, end_row - row), column,
+                             std::min(shape.columns, end_column - column)};
+      const ProductFailure failure = compute_tile(tile, shape.depth, control);
+      if (failure != ProductFailure::none) {
+        control.fail(failure);
+        return;
+      }
+      control.tile_done();
+      if (control.should_stop()) return;
+    }
+  }
+}
+
+// Every sum starts at 0 and takes the depth blocks in ascending order of j.
+ProductFailure TileWorker::compute_tile(const ResultBlock& tile, uint32_t block_depth,
+                                        ProductControl& control) {
+  const uint32_t n = operands_.n;
+  const size_t elements = size_t{tile.rows} * tile.columns;
+  double* sums = buffers_.sums.at_least(elements);
+  std::fill_n(sums, elements, 0.0);
+  const bool whole = left_rows_whole(operands_, tile.rows);
+  const double* whole_left = whole ? pack_left(tile, 0, n, block_depth) : nullptr;
+  if (whole && whole_left == nullptr) return ProductFailure::left_read;
+  for (uint32_t first_j = 0; first_j < n; first_j += block_depth) {
+    if (control.should_stop()) return ProductFailure::none;
+    const uint32_t depth = std::min(block_depth, n - first_j);
+    const double* left = whole ? whole_left + size_t{tile.rows} * first_j
+                               : pack_left(tile, first_j, depth, depth);
+    if (left == nullptr) return ProductFailure::left_read;
+    const double* right = pack_right(tile, first_j, depth);
+    if (right == nullptr) return ProductFailure::right_read;
+    multiply_packed(operands_.instructions, left, right, tile.rows, tile.columns, depth, sums,
+                    tile.columns);
+  }
+  return write_tile(tile, sums) ? ProductFailure::none : ProductFailure::result_write;
+}
+
+// Depth block d of the packed rows starts at element rows * d * block_depth.
+const double* TileWorker::pack_left(const ResultBlock& tile, uint32_t first_j, uint32_t width,
+                                    uint32_t block_depth) {
+  double* packed = buffers_.packed_left.at_least(size_t{tile.rows} * width);
+  const bool read = read_rows(operands_.left, operands_.n, tile.first_row, tile.rows, first_j,
+                              width, buffers_.read, [&](uint32_t row, const double* values) {
+                                for (uint32_t j = 0; j < width; j += block_depth)
+                                  pack_left_row(block_, values + j, row, tile.rows,
+                                                std::min(block_depth, width - j),
+                                                packed + size_t{tile.rows} * j);
+                              });
+  return read ? packed : nullptr;
+}
+
+const double* TileWorker::pack_right(const ResultBlock& tile, uint32_t first_j, uint32_t depth) {
+  double* packed = buffers_.packed_right.at_least(size_t{depth} * tile.columns);
+  const bool read = read_rows(operands_.right, operands_.p, first_j, depth, tile.first_column,
+                              tile.columns, buffers_.read, [&](uint32_t row, const double* values) {
+                                pack_right_row(block_, values, row, depth, tile.columns, packed);
+                              });
+  return read ? packed : nullptr;
+}
+
+// Whole rows of the result lie one after another and go in one write.
+bool TileWorker::write_tile(const ResultBlock& tile, const double* sums) {
+  const uint32_t p = operands_.p;
+  if (tile.columns == p) return operands_.result.write(tile.first_row * p, sums, tile.rows * p);
+  for (uint32_t row = 0; row < tile.rows; ++row) {
+    const uint32_t position = (tile.first_row + row) * p + tile.first_column;
+    if (!operands_.result.write(position, sums + size_t{row} * tile.columns, tile.columns))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace gridwork

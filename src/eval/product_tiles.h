@@ -1,0 +1,160 @@
+#pragma once
+// One thread's share of a matrix product: a rectangle of the result,
+// computed tile by tile within a fixed memory budget. A tile's sums stay in
+// memory while the depth blocks of its rows of A and its columns of B are
+// read, packed and multiplied into them in ascending order of j; then the
+// tile is written to the result.
+//
+// The file system makes every write wait for the others on the same file,
+// and each call costs more than the elements it moves, so a tile spans
+// whole rows of the result where they fit, and goes out in one write; and
+// the rows of A are read whole where the tile's fit.
+//
+// Budget of one thread, whatever the sizes of the operands: the tile's
+// sums, its rows of A and its columns of B packed, and a block of elements
+// as read, 671,744 doubles (5.125 MiB) in all.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "eval/product_kernel.h"
+#include "platform/interrupt.h"
+#include "platform/progress_line.h"
+#include "storage/element_storage.h"
+
+namespace gridwork {
+
+inline constexpr size_t sums_budget = 196608;
+inline constexpr size_t packed_left_budget = 196608;
+inline constexpr size_t packed_right_budget = 262144;
+inline constexpr uint32_t read_elements = 16384;
+
+inline constexpr uint32_t tile_rows = 384;     // a multiple of every path's panel rows
+inline constexpr uint32_t tile_columns = 512;  // a multiple of every path's sliver columns
+// A packed sliver of the deepest block of j stays within the first-level
+// cache.
+inline constexpr uint32_t deepest_block = 512;
+// Result rows up to this long are taken whole by a tile: at least
+// sums_budget / widest_whole_rows rows of them, for B to serve.
+inline constexpr uint32_t widest_whole_rows = 1024;
+
+// The operands and the result of one product, for any thread: A of m by n,
+// B of n by p, R of m by p, all stored row by row.
+struct ProductOperands {
+  SharedElements left;
+  SharedElements right;
+  SharedElements result;
+  uint32_t m;
+  uint32_t n;
+  uint32_t p;
+  InstructionSet instructions;
+};
+
+// A rectangle of the result; rows and columns are 0-based.
+struct ResultBlock {
+  uint32_t first_row;
+  uint32_t rows;
+  uint32_t first_column;
+  uint32_t columns;
+};
+
+// The tiles a rectangle is cut into: rows by columns, with depth blocks of
+// j. The tiles at the bottom and right edges may be smaller.
+struct TileShape {
+  uint32_t rows;
+  uint32_t columns;
+  uint32_t depth;
+};
+TileShape tile_shape(const ProductOperands& operands, const ResultBlock& rectangle);
+
+// The tile's rows of A fit the budget whole, all depth blocks at once, and
+// a row of them the read buffer.
+bool left_rows_whole(const ProductOperands& operands, uint32_t rows);
+
+// The move that ended a product early.
+enum class ProductFailure { none, left_read, right_read, result_write };
+
+// What the threads of one product share besides the operands: the first
+// failure and the request to stop.
+class ProductControl {
+ public:
+  explicit ProductControl(ProgressLine& progress) : progress_(progress) {}
+
+  // Asked by every thread before each depth block and each rectangle: the
+  // one place where a product under way is told to end early, by a failure
+  // or by a Ctrl-C at a terminal.
+  bool should_stop() const { return stop_.load(std::memory_order_relaxed) || interrupt_pending(); }
+  // Every thread stops at its next question.
+  void request_stop() { stop_.store(true, std::memory_order_relaxed); }
+  // Keeps the first failure of any thread and stops them all.
+  void fail(ProductFailure failure) {
+    ProductFailure none = ProductFailure::none;
+    failure_.compare_exchange_strong(none, failure);
+    request_stop();
+  }
+  ProductFailure failure() const { return failure_.load(); }
+  // Counts a finished tile on the progress line; whichever thread finds the
+  // line free draws it, the others go on.
+  void tile_done() {
+    const uint64_t done = ++tiles_done_;
+    std::unique_lock<std::mutex> drawing(drawing_, std::try_to_lock);
+    if (drawing) progress_.reach(done);
+  }
+
+ private:
+  ProgressLine& progress_;
+  std::atomic<uint64_t> tiles_done_{0};
+  std::mutex drawing_;  // one thread at a time writes the progress line
+  std::atomic<bool> stop_{false};
+  std::atomic<ProductFailure> failure_{ProductFailure::none};
+};
+
+// The memory of one thread's tiles. Each thread keeps its own from one
+// product to the next, so that a product does not wait for fresh pages.
+class TileBuffers {
+ public:
+  // At least `elements` doubles of a buffer, whose contents are left as
+  // they were.
+  class Buffer {
+   public:
+    double* at_least(size_t elements);
+
+   private:
+    std::unique_ptr<double[]> data_;
+    size_t size_ = 0;
+  };
+
+  Buffer sums;          // the tile's sums, row by row
+  Buffer packed_left;   // a depth block of the tile's rows of A
+  Buffer packed_right;  // a depth block of the tile's columns of B
+  Buffer read;          // elements as read, before packing
+};
+
+// Computes rectangles of the result in the calling thread's buffers.
+class TileWorker {
+ public:
+  explicit TileWorker(const ProductOperands& operands);
+  // Computes the rectangle and writes it to the result; a failure goes to
+  // the control, and a stop leaves the rest of the rectangle undone.
+  void compute(const ResultBlock& rectangle, ProductControl& control);
+
+ private:
+  ProductFailure compute_tile(const ResultBlock& tile, uint32_t block_depth,
+                              ProductControl& control);
+  // The tile's rows of A over j from first_j to first_j + width - 1, packed
+  // in depth blocks of block_depth, or nullptr after a failed read.
+  const double* pack_left(const ResultBlock& tile, uint32_t first_j, uint32_t width,
+                          uint32_t block_depth);
+  // The tile's columns of B over one depth block, packed, or nullptr after a
+  // failed read.
+  const double* pack_right(const ResultBlock& tile, uint32_t first_j, uint32_t depth);
+  bool write_tile(const ResultBlock& tile, const double* sums);
+
+  const ProductOperands& operands_;
+  RegisterBlock block_;
+  TileBuffers& buffers_;
+};
+
+}  // namespace gridwork

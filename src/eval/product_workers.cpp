@@ -1,0 +1,199 @@
+#include "eval/product_workers.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/fp_traps.h"
+#include "platform/progress_line.h"
+
+namespace gridwork {
+
+namespace {
+
+// Multiply-adds that pay for waking a thread many times over (almost a
+// millisecond on one core).
+constexpr uint64_t work_per_thread = uint64_t{1} << 24;
+
+// Costs in multiply-adds of one core: reading and packing an element, a
+// read call, and a write call, which waits for the other threads' writes.
+constexpr uint64_t element_cost = 28;
+constexpr uint64_t read_call_cost = 20000;
+constexpr uint64_t write_call_cost = 50000;
+
+uint64_t divide_up(uint64_t length, uint64_t by) { return (length + by - 1) / by; }
+uint32_t round_up(uint32_t length, uint32_t step) {
+  return static_cast<uint32_t>(divide_up(length, step) * step);
+}
+
+// Time of a rectangle as its thread computes it, tile by tile: every tile
+// reads its rows of A and its columns of B, and writes its rows whole or a
+// piece of each.
+uint64_t rectangle_cost(const ProductOperands& operands, const ResultBlock& rectangle) {
+  const uint64_t n = operands.n, rows = rectangle.rows, columns = rectangle.columns;
+  const TileShape tile = tile_shape(operands, rectangle);
+  const uint64_t down = divide_up(rectangle.rows, tile.rows);
+  const uint64_t across = divide_up(rectangle.columns, tile.columns);
+  const uint64_t elements = n * (rows * across + columns * down);
+  const uint64_t left_calls =
+      across * (left_rows_whole(operands, tile.rows) ? divide_up(rows * n, read_elements)
+                                                     : rows * divide_up(n, tile.depth));
+  const uint64_t right_calls =
+      down * (tile.columns == operands.p ? divide_up(n * columns, read_elements) : n);
+  const uint64_t write_calls = tile.columns == operands.p ? down : rows * across;
+  return rows * columns * n + element_cost * elements +
+         read_call_cost * (left_calls + right_calls) + write_call_cost * write_calls;
+}
+
+// A grid of at most `threads` equal rectangles, of whole micro-panels and
+// slivers but at the edges, shaped for the least time per rectangle.
+std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned threads) {
+  const RegisterBlock block = register_block(operands.instructions);
+  ResultBlock best{0, operands.m, 0, operands.p};
+  uint64_t best_cost = rectangle_cost(operands, best);
+  for (unsigned grid_rows = 1; grid_rows <= threads; ++grid_rows) {
+    const unsigned grid_columns = threads / grid_rows;
+    const ResultBlock rectangle{
+        0,
+        std::min(operands.m, round_up(static_cast<uint32_t>(divide_up(operands.m, grid_rows)),
+                                      block.panel_rows)),
+        0,
+        std::min(operands.p, round_up(static_cast<uint32_t>(divide_up(operands.p, grid_columns)),
+                                      block.sliver_columns))};
+    const uint64_t cost = rectangle_cost(operands, rectangle);
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = rectangle;
+    }
+  }
+  std::vector<ResultBlock> rectangles;
+  for (uint32_t row = 0; row < operands.m; row += best.rows)
+    for (uint32_t column = 0; column < operands.p; column += best.columns)
+      rectangles.push_back({row, std::min(best.rows, operands.m - row), column,
+                            std::min(best.columns, operands.p - column)});
+  return rectangles;
+}
+
+// Worker threads kept waiting from one product to the next, each with its
+// tile buffers: starting fifteen threads and giving them fresh pages takes
+// as long as a whole 300 by 300 product. Products come from one thread, the
+// program's.
+class WorkerPool {
+ public:
+  // Runs `task` on `count` threads of the pool at once and waits for them;
+  // gives how many ran it, fewer when the system refused threads.
+  unsigned run(unsigned count, const std::function<void()>& task) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    {
+      // The pool's threads take no signal from outside: the program's own
+      // thread does, so that a Ctrl-C wakes the prompt that waits for it
+      // and the cleanup handler never sees the registry of files
+      // half-changed. A new thread starts with the mask of its maker.
+      EndSignalsHeld held;
+      while (threads_.size() < count) {
+        try {
+          threads_.emplace_back([this, round = round_] { serve(round); });
+        } catch (const std::system_error&) {
+          break;
+        }
+      }
+    }
+    count = std::min<unsigned>(count, static_cast<unsigned>(threads_.size()));
+    task_ = &task;
+    places_ = count;
+    running_ = count;
+    ++round_;
+    work_ready_.notify_all();
+    work_done_.wait(lock, [&] { return running_ == 0; });
+    task_ = nullptr;
+    return count;
+  }
+
+ private:
+  // Takes part in each round after `served` while the round has places.
+  void serve(uint64_t served) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_ready_.wait(lock, [&] { return round_ != served && places_ > 0; });
+      served = round_;
+      --places_;
+      const std::function<void()>& task = *task_;
+      lock.unlock();
+      task();
+      lock.lock();
+      if (--running_ == 0) work_done_.notify_one();
+    }
+  }
+
+  std::mutex mutex_;  // guards everything below
+  std::condition_variable work_ready_, work_done_;
+  std::vector<std::thread> threads_;
+  const std::function<void()>* task_ = nullptr;  // the round's task
+  uint64_t round_ = 0;    // rounds started
+  unsigned places_ = 0;   // threads the round still wants
+  unsigned running_ = 0;  // threads of the round not yet done
+};
+
+// The pool is never destroyed: at the end of the process its threads wait
+// with nothing to free. A forked child has a copy of the pool but none of
+// its threads; it makes a pool of its own.
+WorkerPool& worker_pool() {
+  static WorkerPool* pool = nullptr;
+  static pid_t owner = 0;
+  if (pool == nullptr || owner != ::getpid()) {
+    pool = new WorkerPool;
+    owner = ::getpid();
+  }
+  return *pool;
+}
+
+}  // namespace
+
+unsigned product_threads(uint32_t m, uint32_t n, uint32_t p) {
+  const uint64_t worth = uint64_t{m} * n * p / work_per_thread;
+  if (worth <= 1) return 1;
+  // The library reads it from the system's files each time.
+  static const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<uint64_t>(worth, hardware));
+}
+
+ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
+  const std::vector<ResultBlock> rectangles = split_result(operands, std::max(1u, threads));
+  uint64_t tiles = 0;
+  for (const ResultBlock& rectangle : rectangles) {
+    const TileShape shape = tile_shape(operands, rectangle);
+    tiles += divide_up(rectangle.rows, shape.rows) * divide_up(rectangle.columns, shape.columns);
+  }
+  ProgressLine progress("product", tiles);
+  ProductControl control(progress);
+  std::atomic<size_t> next{0};
+  auto take_rectangles = [&] {
+    TileWorker worker(operands);
+    for (size_t r = next++; r < rectangles.size() && !control.should_stop(); r = next++)
+      worker.compute(rectangles[r], control);
+  };
+  if (threads <= 1 || rectangles.size() == 1) {
+    take_rectangles();
+    return control.failure();
+  }
+
+  const int traps = enabled_fp_traps();
+  const auto wanted = static_cast<unsigned>(std::min<size_t>(threads, rectangles.size()));
+  const unsigned ran = worker_pool().run(wanted, [&] {
+    enable_fp_traps(traps);
+    take_rectangles();
+  });
+  // Without threads the calling one does the work.
+  if (ran == 0) take_rectangles();
+  return control.failure();
+}
+
+}  // namespace gridwork

@@ -1,0 +1,212 @@
+// The matrix product against the textbook loop, bit for bit, on any number
+// of threads and both instruction sets, with operands in memory and on
+// file; a failed read or write in a worker thread, and an overflow in one.
+#include "eval/matrix_product.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "eval/evaluator.h"
+#include "eval/work_matrices.h"
+#include "faulty_file_system.h"
+#include "platform/fp_traps.h"
+#include "scratch_directory.h"
+#include "session.h"
+#include "storage/element_storage.h"
+
+namespace gridwork {
+namespace {
+
+// The product as written: for each i and k, sum over j ascending.
+std::vector<double> textbook_product(const std::vector<double>& a, const std::vector<double>& b,
+                                     size_t m, size_t n, size_t p) {
+  std::vector<double> r(m * p);
+  for (size_t i = 0; i < m; ++i)
+    for (size_t k = 0; k < p; ++k) {
+      double sum = 0;
+      for (size_t j = 0; j < n; ++j) sum = a[i * n + j] * b[j * p + k] + sum;
+      r[i * p + k] = sum;
+    }
+  return r;
+}
+
+// Values of both signs over many magnitudes, so that a sum taken in another
+// order shows in its last bits, and zeros of both signs, so that a sum
+// started from anything but +0 shows in its sign.
+std::vector<double> operand_values(size_t count, unsigned seed) {
+  std::mt19937_64 generator(seed);
+  std::uniform_real_distribution<double> fraction(-1, 1);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  std::vector<double> values(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (i % 11 == 3) {
+      values[i] = i % 2 == 0 ? 0.0 : -0.0;
+    } else {
+      values[i] = std::ldexp(fraction(generator), exponent(generator));
+    }
+  }
+  return values;
+}
+
+// Compared as bit patterns: -0 and +0 differ.
+std::vector<uint64_t> bits(const std::vector<double>& values) {
+  std::vector<uint64_t> patterns;
+  for (double v : values) patterns.push_back(std::bit_cast<uint64_t>(v));
+  return patterns;
+}
+
+class MatrixProductTest : public ::testing::Test {
+ protected:
+  ScratchDirectory directory{"product"};
+  FaultyFileSystem files;
+  std::istringstream in;
+  std::ostringstream out, err;
+  Session s{in, out, err, files};
+
+  ArrayRecord* named(const std::string& name, std::vector<uint32_t> sizes,
+                     const std::vector<double>& values) {
+    auto count = static_cast<uint16_t>(sizes.size());
+    ArrayRecord* record = s.variables.insert_array(s, name, count, std::move(sizes));
+    EXPECT_NE(record, nullptr);
+    ElementFile file = open_element_file(s, *record, AccessMode::write);
+    EXPECT_TRUE(file.write(0, values.data(), static_cast<uint32_t>(values.size())));
+    EXPECT_TRUE(file.close());
+    return record;
+  }
+  std::vector<double> contents(ArrayRecord& record) {
+    std::vector<double> all(record.element_count);
+    ElementFile file = open_element_file(s, record, AccessMode::read);
+    EXPECT_TRUE(file.read(0, all.data(), record.element_count));
+    EXPECT_TRUE(file.close());
+    return all;
+  }
+  std::vector<InstructionSet> instruction_sets() const {
+    if (avx2_supported()) return {InstructionSet::baseline, InstructionSet::avx2};
+    return {InstructionSet::baseline};
+  }
+};
+
+TEST_F(MatrixProductTest, EveryWayGivesTheTextbookBits) {
+  struct Case {
+    std::vector<uint32_t> left, right;
+    uint32_t m, n, p;
+  };
+  // Shapes that are no multiple of a vector, a micro-panel, a tile or a
+  // depth block; fewer rows than threads; one-dimensional operands as
+  // columns; a depth of one.
+  const std::vector<Case> cases = {{{37, 53}, {53, 29}, 37, 53, 29},
+                                   {{97, 260}, {260, 45}, 97, 260, 45},
+                                   {{5, 600}, {600, 3}, 5, 600, 3},
+                                   {{500, 70}, {70, 530}, 500, 70, 530},
+                                   {{3, 40}, {40, 200}, 3, 40, 200},
+                                   {{13, 1}, {1, 500}, 13, 1, 500},
+                                   {{300}, {1, 70}, 300, 1, 70},
+                                   {{60, 300}, {300}, 60, 300, 1}};
+  for (const Case& c : cases) {
+    const std::vector<double> a = operand_values(size_t{c.m} * c.n, 1);
+    const std::vector<double> b = operand_values(size_t{c.n} * c.p, 2);
+    const std::vector<uint64_t> expected = bits(textbook_product(a, b, c.m, c.n, c.p));
+    for (uint32_t limit : {std::numeric_limits<uint32_t>::max(), 0u}) {
+      s.in_memory_limit = limit;
+      ArrayRecord* left = named("a", c.left, a);
+      ArrayRecord* right = named("b", c.right, b);
+      for (InstructionSet set : instruction_sets()) {
+        for (unsigned threads : {1u, 2u, 3u, 15u, 40u}) {
+          ArrayRecord* product = matrix_product(s, *left, *right, {threads, set});
+          ASSERT_NE(product, nullptr) << s.error.detail;
+          EXPECT_EQ(product->dimension_sizes, (std::vector<uint32_t>{c.m, c.p}));
+          EXPECT_EQ(bits(contents(*product)), expected)
+              << c.m << " by " << c.n << " by " << c.p << ", in_memory_limit " << limit
+              << ", instruction set " << static_cast<int>(set) << ", " << threads << " threads";
+          release_work_matrices(s);
+        }
+      }
+      s.variables.delete_array("a");
+      s.variables.delete_array("b");
+    }
+  }
+}
+
+TEST_F(MatrixProductTest, TheSizeOfAProductChoosesItsThreads) {
+  const std::vector<double> a = operand_values(400 * 400, 1);
+  const std::vector<uint64_t> expected = bits(textbook_product(a, a, 400, 400, 400));
+  s.in_memory_limit = 0;
+  ArrayRecord* m = named("m", {400, 400}, a);
+  ArrayRecord* square = multiply_arrays(s, *m, *m);
+  ASSERT_NE(square, nullptr);
+  EXPECT_EQ(bits(contents(*square)), expected);
+}
+
+TEST_F(MatrixProductTest, AFailedReadInAWorkerIsOneErrorAndTheResultGoes) {
+  s.in_memory_limit = 0;
+  const std::vector<double> values = operand_values(300 * 300, 3);
+  ArrayRecord* m = named("m", {300, 300}, values);
+  const size_t named_files = directory.file_count();
+  files.reset_counts();
+  ASSERT_NE(matrix_product(s, *m, *m, {4}), nullptr);
+  release_work_matrices(s);
+  const unsigned reads = files.calls(FileCall::read);
+  ASSERT_GT(reads, 4u);
+  // The first read of all, one in the middle and the last.
+  for (unsigned nth : {1u, reads / 2, reads}) {
+    files.fail_at(nth, FileCall::read);
+    EXPECT_EQ(matrix_product(s, *m, *m, {4}), nullptr);
+    EXPECT_TRUE(files.fired()) << nth;
+    EXPECT_EQ(s.error.code, ErrorCode::overflow_file_fault);
+    EXPECT_EQ(s.error.detail, "[m] can not be read from");
+    s.error = {};
+    release_work_matrices(s);
+    EXPECT_EQ(directory.file_count(), named_files);
+  }
+  EXPECT_EQ(bits(contents(*m)), bits(values));
+}
+
+TEST_F(MatrixProductTest, AFailedWriteInAWorkerIsOneErrorAndTheResultGoes) {
+  s.in_memory_limit = 0;
+  ArrayRecord* a = named("a", {200, 100}, operand_values(200 * 100, 4));
+  ArrayRecord* b = named("b", {100, 700}, operand_values(100 * 700, 5));
+  const size_t named_files = directory.file_count();
+  files.fail_at(3, FileCall::write);
+  EXPECT_EQ(matrix_product(s, *a, *b, {3}), nullptr);
+  EXPECT_TRUE(files.fired());
+  EXPECT_EQ(s.error.code, ErrorCode::overflow_file_fault);
+  EXPECT_EQ(s.error.detail, "--INTERNAL WORK MATRIX-- can not be written to");
+  release_work_matrices(s);
+  EXPECT_EQ(directory.file_count(), named_files);
+}
+
+void flush_marker() { (void)!::write(STDERR_FILENO, "flushed;", 8); }
+
+using MatrixProductDeathTest = MatrixProductTest;
+
+// Every operand lives in a file, which the trap handler removes with the
+// result's; the parent finds the scratch directory empty.
+TEST_F(MatrixProductDeathTest, AnOverflowInAWorkerEndsTheRunWithItsMessage) {
+  std::vector<double> one_a(200 * 200, 1.0), one_b(200 * 200, 1.0), huge(200 * 200, 1e200);
+  one_a[150 * 200 + 3] = 1e200;
+  one_b[3 * 200 + 170] = 1e200;
+  // One element overflows, or every element in every thread at once.
+  for (const auto& [a, b] : {std::pair{&one_a, &one_b}, std::pair{&huge, &huge}}) {
+    EXPECT_EXIT(
+        {
+          set_trap_flush(flush_marker);
+          install_fp_traps();
+          s.in_memory_limit = 0;
+          matrix_product(s, *named("a", {200, 200}, *a), *named("b", {200, 200}, *b), {4});
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(3), "^flushed;Floating point error: Overflow\\.$");
+    EXPECT_EQ(directory.file_count(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace gridwork
