@@ -97,7 +97,7 @@ ci() {
     wait -n || failed=1
   done
   for kind in memory disk; do
-    tail -n 3 "$work/$kind.log" | sed "s/^/$kind: /"
+    grep -E '^#[0-9]+ +DONE|^Done ' "$work/$kind.log" | sed "s/^/$kind: /" || true
   done
   if (( failed )); then
     grep -h -A 20 -E '==ERROR|fuzz_session:|Test unit written' "$work"/*.log || true

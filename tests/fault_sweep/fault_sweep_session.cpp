@@ -14,11 +14,13 @@
 // fault's). At the end of the run, normal or by a trap, it receives the
 // number of calls made:
 //   calls COUNT
-// "disk" puts every array but single values on file, as the stress build.
+// "disk" sets the in-memory limit to 0, as the stress build does, so that
+// every array but the literals and special variables lives on file.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -50,10 +52,12 @@ const char* call_name(gridwork::FileCall call) {
   return "unknown";
 }
 
+int report_descriptor = -1;
+
 // Written with one system call, unbuffered: a trap may end the process at
 // any later moment.
-void write_line(int descriptor, const std::string& line) {
-  if (::write(descriptor, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+void report(const std::string& line) {
+  if (::write(report_descriptor, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
     std::perror("fault_sweep_session: report");
     std::abort();
   }
@@ -61,38 +65,31 @@ void write_line(int descriptor, const std::string& line) {
 
 class ReportingFileSystem : public gridwork::FaultyFileSystem {
  public:
-  explicit ReportingFileSystem(int report) : report_(report) {}
   void watch(const gridwork::Session& s) { session_ = &s; }
 
   unsigned total_calls() const {
     unsigned total = 0;
-    for (auto call : {gridwork::FileCall::create, gridwork::FileCall::open, gridwork::FileCall::read,
-                      gridwork::FileCall::write, gridwork::FileCall::seek, gridwork::FileCall::flush,
-                      gridwork::FileCall::close, gridwork::FileCall::remove,
-                      gridwork::FileCall::allocate}) {
-      total += calls(call);
+    for (auto kind = size_t{0}; kind <= static_cast<size_t>(gridwork::FileCall::allocate); ++kind) {
+      total += calls(static_cast<gridwork::FileCall>(kind));
     }
     return total;
   }
 
  protected:
   void failed(gridwork::FileCall call) override {
-    write_line(report_, std::string("injected ") + call_name(call) + " " +
-                            std::to_string(session_->driver.current_line) + " " +
-                            (session_->failed() ? "1" : "0") + "\n");
+    uint32_t line = session_ != nullptr ? session_->driver.current_line : 0;
+    bool pending = session_ != nullptr && session_->failed();
+    report(std::string("injected ") + call_name(call) + " " + std::to_string(line) + " " +
+           (pending ? "1" : "0") + "\n");
   }
 
  private:
-  int report_;
-  const gridwork::Session* session_ = nullptr;
+  const gridwork::Session* session_ = nullptr;  // the run, once it exists
 };
 
-int report_descriptor = -1;
-const ReportingFileSystem* live_files = nullptr;
+ReportingFileSystem files;
 
-void report_calls() {
-  write_line(report_descriptor, "calls " + std::to_string(live_files->total_calls()) + "\n");
-}
+void report_calls() { report("calls " + std::to_string(files.total_calls()) + "\n"); }
 
 // A trap ends the run as it ends the program's, after the count of calls.
 void flush_before_trap() {
@@ -128,8 +125,6 @@ int main(int argc, char** argv) {
   gridwork::install_interrupt_cleanup();
   gridwork::set_trap_flush(flush_before_trap);
 
-  ReportingFileSystem files(report_descriptor);
-  live_files = &files;
   if (nth > 0) files.fail_at(nth);
   {
     gridwork::Session session(std::cin, std::cout, std::cerr, files);

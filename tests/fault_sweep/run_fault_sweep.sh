@@ -3,20 +3,24 @@
 # layer's file system failing, for N = 1, 2, ... until a run injects
 # nothing, each run in a fresh directory.
 #
-#   run_fault_sweep.sh [-j JOBS] [-m memory|disk|both] [-s STRIDE] SESSION [CASE.gw ...]
+#   run_fault_sweep.sh [-j JOBS] [-m memory|disk|both] [-n MOST] SESSION [CASE.gw ...]
 #
 # SESSION is the fault_sweep_session program (build it with sanitizers: a
 # leak or a sanitizer report fails the run). Without cases, every transcript
 # under tests/transcripts. The modes: "memory" runs with the normal
 # in-memory limit, "disk" with every array but single values on file (cases
-# that show the in-memory storage are left out there). STRIDE > 1 sweeps
-# only every STRIDE-th call, starting at a call that differs per case; the
-# run past the last call is always made.
+# that show the in-memory storage are left out there). With MOST, a case
+# whose calls are more than MOST is swept at MOST calls evenly spread, from
+# a start that differs per case (a sample: the full sweep of the longest
+# cases takes half an hour); the run past the last call is always made.
+# Cases with program arguments are left out: this session takes none.
 #
 # A run passes when:
-#  - it ends with the case's exit status (a case that ends on a trap may also
-#    end normally: the fault can stop the statement that traps), with no
-#    sanitizer report on standard error;
+#  - it ends with the case's exit status and no sanitizer report on
+#    standard error; or, once the fault is in, normally where the case ends
+#    on a trap (the fault stopped the statement that traps), or on a trap
+#    where it ends normally (a later statement traps on the values that the
+#    failed one did not make);
 #  - it leaves no file in its directory beyond the case's setup and expected
 #    files, except the one file whose removal was the failing call;
 #  - its standard output is the expected one, or shows the fault: then the
@@ -27,16 +31,22 @@
 #    short ("print:" ends its line before the report; a display of an array
 #    stops where its elements could not be read, so the report may begin in
 #    the middle of a line);
+#  - a call that failed while an error of its unit was already set leaves
+#    that error's report, the first error winning: the output is the
+#    expected one up to the end of that report;
 #  - an unchanged output comes from a failing call that loses nothing (a
 #    close, whose stream is closed anyway, or a removal, which is not
-#    reported), or from a call made while an earlier error of the unit was
-#    set, whose report wins;
+#    reported), or from a call made while an earlier error was set;
 #  - the run past the last call injects nothing, and every run before it
 #    injects its fault.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 transcripts="$(cd "$here/../transcripts" && pwd)"
+# The runs make and remove hundreds of thousands of overflow files: in a
+# memory-backed directory they take a sixth of the time they take on disk.
+scratch=${TMPDIR:-/dev/shm}
+[[ -d $scratch && -w $scratch ]] || scratch=/tmp
 
 usage() {
   sed -n '6p' "$0" >&2
@@ -49,7 +59,7 @@ run_one() {
   local case_base=${script%.gw}
   local name="${script#"$transcripts"/} $mode $nth"
   local work
-  work=$(mktemp -d "${TMPDIR:-/tmp}/gridwork-sweep.XXXXXX")
+  work=$(mktemp -d "$scratch/gridwork-sweep.XXXXXX")
   local run_dir="$work/run"
   mkdir "$run_dir"
   [[ -d "$case_base.setup" ]] && cp -a "$case_base.setup/." "$run_dir/"
@@ -129,12 +139,12 @@ check_run() {
     echo "no new error report for the failed $kind on line $line; the output differs from byte $((same + 1))"
     return
   fi
-  if [[ ! $message =~ ^Memory\ overflow\ file\ for\ .*\ (not\ found|can\ not\ be\ read\ from|can\ not\ be\ written\ to)\.$ ]]; then
+  if (( at > same + 1 )) || { (( at == same + 1 )) && [[ $(tail -c +"$at" "$out" | head -c 1) != "" ]]; }; then
+    echo "the failed $kind on line $line changed the output from byte $((same + 1)), before the report on line $number"
+  elif [[ ! $message =~ ^Memory\ overflow\ file\ for\ .*\ (not\ found|can\ not\ be\ read\ from|can\ not\ be\ written\ to)\.$ ]]; then
     echo "the failed $kind on line $line is reported as: $message"
   elif [[ $number != "$line" ]]; then
     echo "the failed $kind on line $line is reported on line $number"
-  elif (( at > same + 1 )) || { (( at == same + 1 )) && [[ $(tail -c +"$at" "$out" | head -c 1) != "" ]]; }; then
-    echo "the output before the report on line $number changed from byte $((same + 1))"
   fi
 }
 
@@ -200,7 +210,7 @@ count_calls() {
   local session=$1 script=$2 mode=$3
   local case_base=${script%.gw}
   local work
-  work=$(mktemp -d "${TMPDIR:-/tmp}/gridwork-sweep.XXXXXX")
+  work=$(mktemp -d "$scratch/gridwork-sweep.XXXXXX")
   mkdir "$work/run"
   [[ -d "$case_base.setup" ]] && cp -a "$case_base.setup/." "$work/run/"
   local disk=()
@@ -219,12 +229,12 @@ fi
 
 jobs=$(nproc)
 modes=(memory disk)
-stride=1
-while getopts "j:m:s:" option; do
+most=0
+while getopts "j:m:n:" option; do
   case $option in
     j) jobs=$OPTARG ;;
     m) case $OPTARG in both) modes=(memory disk) ;; memory|disk) modes=("$OPTARG") ;; *) usage ;; esac ;;
-    s) stride=$OPTARG ;;
+    n) most=$OPTARG ;;
     *) usage ;;
   esac
 done
@@ -241,13 +251,13 @@ else
     < <(find "$transcripts" -name '*.gw' ! -path '*.setup/*' ! -path '*.files/*' -print0 | sort -z)
 fi
 
-results=$(mktemp "${TMPDIR:-/tmp}/gridwork-sweep-results.XXXXXX")
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+results=$(mktemp "$scratch/gridwork-sweep-results.XXXXXX")
 trap 'rm -f "$results"' EXIT
 started=$SECONDS
 transcript_count=0
 {
   for script in "${cases[@]}"; do
-    # Program arguments are the driver's, which this session does not take.
     [[ -f "${script%.gw}.args" ]] && continue
     transcript_count=$((transcript_count + 1))
     for mode in "${modes[@]}"; do
@@ -257,10 +267,9 @@ transcript_count=0
         echo "FAIL ${script#"$transcripts"/} $mode 0: the run without a fault did not end normally" >> "$results"
         continue
       fi
-      # A stride starts at an offset of its own per case, so that samples
-      # differ between cases.
-      first=1
-      (( stride > 1 )) && first=$(( ($(cksum <<< "$script $mode" | cut -d' ' -f1) % stride) + 1 ))
+      stride=1
+      (( most > 0 && count > most )) && stride=$(( (count + most - 1) / most ))
+      first=$(( ($(cksum <<< "$script $mode" | cut -d' ' -f1) % stride) + 1 ))
       for (( nth = first; nth <= count; nth += stride )); do
         printf '%s\0%s\0%s\0%s\0' "$script" "$mode" "$nth" "$count"
       done
@@ -276,6 +285,8 @@ runs=$(wc -l < "$results")
 injected=$(awk '$1 == "ok" && $NF != "none"' "$results" | wc -l)
 failures=$(grep -c '^FAIL' "$results")
 grep '^FAIL' "$results"
-echo "fault sweep: $transcript_count transcripts (${modes[*]}), $runs runs, $injected injected faults," \
-     "$failures failures, stride $stride, $((SECONDS - started)) s"
+sample=""
+(( most > 0 )) && sample=", at most $most calls a case"
+echo "fault sweep: $transcript_count transcripts (${modes[*]}$sample), $runs runs, $injected injected faults," \
+     "$failures failures, $((SECONDS - started)) s"
 (( failures == 0 ))
