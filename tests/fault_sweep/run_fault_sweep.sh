@@ -27,10 +27,11 @@
 #    first report that the expected output does not hold at that place is an
 #    "ERROR ON LINE n:" of the unit in hand with a "Memory overflow file
 #    for ..." message, and every byte printed before it is the expected
-#    output's, but for one line end that may close a line the fault cut
-#    short ("print:" ends its line before the report; a display of an array
-#    stops where its elements could not be read, so the report may begin in
-#    the middle of a line);
+#    output's, but for the line ends just before the report: the failed
+#    unit closes its lines early ("print:" ends its line before the report,
+#    a root finder that stops ends its iteration lines with an empty line).
+#    A display of an array stops where its elements could not be read, so
+#    the report may begin in the middle of a line;
 #  - a call that failed while an error of its unit was already set leaves
 #    that error's report, the first error winning: the output is the
 #    expected one up to the end of that report;
@@ -139,7 +140,9 @@ check_run() {
     echo "no new error report for the failed $kind on line $line; the output differs from byte $((same + 1))"
     return
   fi
-  if (( at > same + 1 )) || { (( at == same + 1 )) && [[ $(tail -c +"$at" "$out" | head -c 1) != "" ]]; }; then
+  local kept=$at
+  while (( kept > same )) && [[ $(tail -c +"$kept" "$out" | head -c 1) == "" ]]; do kept=$((kept - 1)); done
+  if (( kept > same )); then
     echo "the failed $kind on line $line changed the output from byte $((same + 1)), before the report on line $number"
   elif [[ ! $message =~ ^Memory\ overflow\ file\ for\ .*\ (not\ found|can\ not\ be\ read\ from|can\ not\ be\ written\ to)\.$ ]]; then
     echo "the failed $kind on line $line is reported as: $message"
