@@ -1,57 +1,109 @@
 #!/usr/bin/env bash
-# Builds and runs the session fuzz target with clang's libFuzzer, outside
-# the normal build (which stays with the system compiler and no fuzzing).
+# Builds the session fuzz targets from CMake with clang's libFuzzer (option
+# GRIDWORK_FUZZ) and runs them.
 #
-#   build_and_run.sh build                    two binaries: memory (the normal
-#                                             in-memory limit) and disk (limit 0)
-#   build_and_run.sh seeds                    seed corpus from the transcripts
+#   build_and_run.sh build                     configures and builds both variants:
+#                                              memory (the normal in-memory limit)
+#                                              and disk (limit 0)
 #   build_and_run.sh run memory|disk SECONDS [libFuzzer options...]
-#   build_and_run.sh repro memory|disk FILE... run single inputs
+#   build_and_run.sh repro memory|disk FILE... runs single inputs
+#   build_and_run.sh ci                        the toolchain (installed when missing),
+#                                              the build, each variant for a minute
+#   build_and_run.sh seeds                     refills fuzz/corpus from the transcripts
 #
-# Everything it makes (objects, binaries, corpora, crash files, scratch
-# directories) goes under $GRIDWORK_FUZZ_WORK, /work/fuzz-work by default.
+# The build directory is $GRIDWORK_FUZZ_BUILD, build-fuzz in the source tree
+# by default; everything a run makes (the corpus it grows, crash files,
+# scratch directories) goes under it. fuzz/corpus holds the seeds and is only
+# read. An input that ever failed is kept for good as a transcript in
+# tests/transcripts/regressions, and with the next "seeds" as a seed.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-work="${GRIDWORK_FUZZ_WORK:-/work/fuzz-work}"
-cxx="${CXX_FUZZ:-clang++-14}"
-flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -ffp-contract=off -fno-fast-math
-       -Wall -Wextra -I"$root/src"
-       -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
+build="${GRIDWORK_FUZZ_BUILD:-$root/build-fuzz}"
+cxx="${CXX_FUZZ:-clang++}"
+work="$build/fuzz/work"
 
-build() {
-  mkdir -p "$work/obj" "$work/bin"
-  local objects=()
-  local source object
-  while IFS= read -r source; do
-    object="$work/obj/$(echo "${source#"$root"/src/}" | tr / _).o"
-    objects+=("$object")
-    if [[ ! -f "$object" || "$source" -nt "$object" || -n "$(find "$root/src" -name '*.h' -newer "$object" -print -quit)" ]]; then
-      echo "compile ${source#"$root"/}"
-      "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$source" -o "$object" &
-      while (( $(jobs -r | wc -l) >= 2 )); do wait -n; done
-    fi
-  done < <(find "$root/src" -name '*.cpp' ! -path "$root/src/main.cpp" | sort)
-  wait
-  "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/fuzz_session.cpp" "${objects[@]}" \
-    -o "$work/bin/fuzz_session_memory"
-  "$cxx" "${flags[@]}" -fsanitize=fuzzer -DGRIDWORK_FUZZ_IN_MEMORY_LIMIT=0 \
-    "$root/fuzz/fuzz_session.cpp" "${objects[@]}" -o "$work/bin/fuzz_session_disk"
+# Whether clang can build and link a fuzz target: the libFuzzer runtime is
+# a package of its own.
+toolchain_works() {
+  local probe
+  probe=$(mktemp -d)
+  printf '%s\n' 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
+    > "$probe/probe.cpp"
+  local status=0
+  "$cxx" -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" > /dev/null 2>&1 || status=1
+  rm -rf "$probe"
+  return $status
 }
 
-seeds() {
-  mkdir -p "$work/seeds"
-  find "$root/tests/transcripts" -name '*.gw' ! -path '*.setup/*' ! -path '*.files/*' -print0 |
-    while IFS= read -r -d '' script; do
-      cp "$script" "$work/seeds/$(echo "${script#"$root"/tests/transcripts/}" | tr / _)"
-    done
+ensure_toolchain() {
+  toolchain_works && return
+  echo "clang with libFuzzer is missing; installing clang and libclang-rt-dev"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-dev
+  toolchain_works || { echo "clang cannot build a fuzz target" >&2; exit 1; }
+}
+
+build() {
+  cmake -S "$root" -B "$build" -DGRIDWORK_FUZZ=ON -DCMAKE_CXX_COMPILER="$cxx" > /dev/null
+  cmake --build "$build" -j "${GRIDWORK_FUZZ_JOBS:-$(nproc)}" --target fuzz_session_memory fuzz_session_disk
 }
 
 binary() {
   case "$1" in
-    memory|disk) echo "$work/bin/fuzz_session_$1" ;;
+    memory|disk) echo "$build/fuzz/fuzz_session_$1" ;;
     *) echo "kind must be memory or disk" >&2; exit 2 ;;
   esac
+}
+
+# The seeds: every transcript script, with the lines the target skips an
+# input for (a command for the shell, a history file, an iteration count
+# of its own) left out, so that the rest still seeds.
+seeds() {
+  rm -rf "$root/fuzz/corpus"
+  mkdir -p "$root/fuzz/corpus"
+  find "$root/tests/transcripts" -name '*.gw' ! -path '*.setup/*' ! -path '*.files/*' -print0 | sort -z |
+    while IFS= read -r -d '' script; do
+      local seed="$root/fuzz/corpus/$(echo "${script#"$root"/tests/transcripts/}" | tr / _)"
+      grep -viE 'command|history|_max_iterations' "$script" > "$seed" || true
+      [[ -s $seed ]] || rm "$seed"
+    done
+}
+
+run() {
+  local kind=$1 seconds=$2
+  shift 2
+  local program
+  program=$(binary "$kind")
+  local corpus="$work/corpus-$kind" artifacts="$work/artifacts-$kind/"
+  mkdir -p "$corpus" "$artifacts"
+  # New inputs go to the first corpus directory, the one in the build.
+  ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+    "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=4096 \
+      -dict="$root/fuzz/gridwork.dict" -artifact_prefix="$artifacts" "$@" "$corpus" "$root/fuzz/corpus"
+}
+
+# Both variants at once, a minute each; any crash, leak, hang or file left
+# fails, with the input kept under the build's work directory.
+ci() {
+  ensure_toolchain
+  build
+  local failed=0 kind
+  mkdir -p "$work"
+  for kind in memory disk; do
+    run "$kind" 60 > "$work/$kind.log" 2>&1 &
+  done
+  for kind in memory disk; do
+    wait -n || failed=1
+  done
+  for kind in memory disk; do
+    grep -E '^#[0-9]+ +DONE|^Done ' "$work/$kind.log" | sed "s/^/$kind: /" || true
+  done
+  if (( failed )); then
+    grep -h -A 20 -E '==ERROR|fuzz_session:|Test unit written' "$work"/*.log || true
+    echo "a fuzz input failed: its file is under $work/artifacts-*/; keep it as a regression transcript" >&2
+    exit 1
+  fi
 }
 
 command="${1:-}"
@@ -59,21 +111,16 @@ case "$command" in
   build) build ;;
   seeds) seeds ;;
   run)
+    (( $# >= 3 )) || { sed -n '4,12p' "$0" >&2; exit 2; }
     kind=$2 seconds=$3
     shift 3
-    program=$(binary "$kind")
-    corpus="$work/corpus-$kind" artifacts="$work/artifacts-$kind/"
-    mkdir -p "$corpus" "$artifacts" "$work/scratch"
-    GRIDWORK_FUZZ_SCRATCH="$work/scratch" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
-      "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=4096 \
-        -dict="$root/fuzz/gridwork.dict" -artifact_prefix="$artifacts" "$@" "$corpus" "$work/seeds"
+    run "$kind" "$seconds" "$@"
     ;;
   repro)
     kind=$2
     shift 2
-    mkdir -p "$work/scratch"
-    GRIDWORK_FUZZ_SCRATCH="$work/scratch" "$(binary "$kind")" "$@"
+    "$(binary "$kind")" "$@"
     ;;
-  *) sed -n '2,13p' "$0" >&2; exit 2 ;;
+  ci) ci ;;
+  *) sed -n '4,12p' "$0" >&2; exit 2 ;;
 esac

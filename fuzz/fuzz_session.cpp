@@ -65,13 +65,13 @@ bool is_unsafe_or_endless(std::string_view data) {
   return false;
 }
 
-// The current directory of the process while it fuzzes. It goes at exit
-// when it is empty; a run that crashed leaves its files there to be seen.
+// The current directory of the process while it fuzzes, one of its own in
+// the build's scratch directory. It goes at exit when it is empty; a run
+// that crashed leaves its files there to be seen.
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    path_ = "/tmp/gridwork-fuzz.XXXXXX";
-    if (const char* base = std::getenv("GRIDWORK_FUZZ_SCRATCH")) path_ = std::string(base) + "/run.XXXXXX";
+    path_ = GRIDWORK_FUZZ_SCRATCH "/run.XXXXXX";
     if (::mkdtemp(path_.data()) == nullptr || ::chdir(path_.c_str()) != 0) {
       std::perror("fuzz_session: scratch directory");
       std::abort();

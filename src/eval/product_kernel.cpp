@@ -28,28 +28,29 @@ inline __attribute__((always_inline)) void multiply_micro_panel(const double* __
   constexpr size_t width = lanes * Vectors;
   Vector sum[Rows][Vectors];
 #pragma GCC unroll 8
-  for (int r = 0; r < Rows; ++r)
+  for (size_t r = 0; r < size_t{Rows}; ++r)
 #pragma GCC unroll 4
-    for (int v = 0; v < Vectors; ++v)
+    for (size_t v = 0; v < size_t{Vectors}; ++v)
       __builtin_memcpy(&sum[r][v], sums + r * stride + v * lanes, sizeof(Vector));
   for (uint32_t j = 0; j < depth; ++j, left += Rows, right += width) {
     Vector b[Vectors];
 #pragma GCC unroll 4
-    for (int v = 0; v < Vectors; ++v) __builtin_memcpy(&b[v], right + v * lanes, sizeof(Vector));
+    for (size_t v = 0; v < size_t{Vectors}; ++v)
+      __builtin_memcpy(&b[v], right + v * lanes, sizeof(Vector));
 #pragma GCC unroll 8
-    for (int r = 0; r < Rows; ++r) {
+    for (size_t r = 0; r < size_t{Rows}; ++r) {
       const double a = left[r];
 #pragma GCC unroll 4
-      for (int v = 0; v < Vectors; ++v) {
+      for (size_t v = 0; v < size_t{Vectors}; ++v) {
         const Vector product = a * b[v];
         sum[r][v] = product + sum[r][v];
       }
     }
   }
 #pragma GCC unroll 8
-  for (int r = 0; r < Rows; ++r)
+  for (size_t r = 0; r < size_t{Rows}; ++r)
 #pragma GCC unroll 4
-    for (int v = 0; v < Vectors; ++v)
+    for (size_t v = 0; v < size_t{Vectors}; ++v)
       __builtin_memcpy(sums + r * stride + v * lanes, &sum[r][v], sizeof(Vector));
 }
 

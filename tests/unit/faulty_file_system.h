@@ -105,6 +105,10 @@ class FaultyFileSystem : public FileSystem {
     return FileSystem::remove(path);
   }
 
+ protected:
+  // Told at the moment the armed call fails, before the caller sees it.
+  virtual void failed(FileCall) {}
+
  private:
   bool fails(FileCall call) {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -113,6 +117,7 @@ class FaultyFileSystem : public FileSystem {
     if (--countdown_ != 0) return false;
     fired_ = true;
     failed_call_ = call;
+    failed(call);
     errno = reason_;
     return true;
   }
