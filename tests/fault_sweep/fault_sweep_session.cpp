@@ -126,16 +126,17 @@ int main(int argc, char** argv) {
   gridwork::set_trap_flush(flush_before_trap);
 
   if (nth > 0) files.fail_at(nth);
+  bool error_reported = false;
   {
     gridwork::Session session(std::cin, std::cout, std::cerr, files);
     files.watch(session);
     if (on_disk) session.in_memory_limit = 0;
-    gridwork::print_banner(session);
-    gridwork::reset_evaluator(session);
-    session.driver.statement_complete = false;
+    gridwork::start_session(session, {});
     gridwork::run_main_loop(session);
+    error_reported = session.driver.error_reported;
   }
   report_calls();
   ::close(report_descriptor);
-  return 0;
+  // The program's own exit status.
+  return error_reported ? 1 : 0;
 }

@@ -13,7 +13,11 @@
 # whose calls are more than MOST is swept at MOST calls evenly spread, from
 # a start that differs per case (a sample: the full sweep of the longest
 # cases takes half an hour); the run past the last call is always made.
-# Cases with program arguments are left out: this session takes none.
+# Cases with program arguments are left out: this session takes none. So
+# are cases marked CASE.threads, whose product runs on worker threads: which
+# calls they make, and whether a trap or a failed call ends the product
+# first, depends on the threads' timing (the product's unit tests fail each
+# worker's calls instead).
 #
 # A run passes when:
 #  - it ends with the case's exit status and no sanitizer report on
@@ -151,13 +155,15 @@ check_run() {
   fi
 }
 
-# A fault can stop the statement that traps, so the run ends normally; or
-# the data that the failed statement would have made are missing, and a
-# later statement traps. Either is a defined end of the run.
+# A reported fault makes the status of a run without errors 1. A fault can
+# stop the statement that traps, so the run ends with 0 or 1; or the data
+# that the failed statement would have made are missing, and a later
+# statement traps. Each is a defined end of the run.
 ends_by_fault() {
   local work=$1 status=$2 expected_status=$3 kind=$4
   [[ -n $kind ]] || return 1
-  [[ $status == 0 && $expected_status == 3 ]] && return 0
+  [[ $status == 1 && $expected_status == 0 ]] && return 0
+  [[ ($status == 0 || $status == 1) && $expected_status == 3 ]] && return 0
   [[ $status == 3 ]] && grep -q '^Floating point error: ' "$work/stderr"
 }
 
@@ -261,7 +267,7 @@ started=$SECONDS
 transcript_count=0
 {
   for script in "${cases[@]}"; do
-    [[ -f "${script%.gw}.args" ]] && continue
+    [[ -f "${script%.gw}.args" || -f "${script%.gw}.threads" ]] && continue
     transcript_count=$((transcript_count + 1))
     for mode in "${modes[@]}"; do
       [[ $mode == disk && -e "${script%.gw}.memory-only" ]] && continue
