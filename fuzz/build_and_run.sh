@@ -45,7 +45,8 @@ ensure_toolchain() {
 }
 
 build() {
-  cmake -S "$root" -B "$build" -DGRIDWORK_FUZZ=ON -DCMAKE_CXX_COMPILER="$cxx" > /dev/null
+  cmake -S "$root" -B "$build" -DGRIDWORK_FUZZ=ON -DGRIDWORK_TESTS=OFF -DGRIDWORK_WERROR=ON \
+    -DCMAKE_CXX_COMPILER="$cxx" > /dev/null
   cmake --build "$build" -j "${GRIDWORK_FUZZ_JOBS:-$(nproc)}" --target fuzz_session_memory fuzz_session_disk
 }
 

@@ -8,10 +8,11 @@
 //
 // REPORT receives, at the moment call N fails (so that it is there even when
 // a trap ends the run afterwards),
-//   injected KIND LINE PENDING
-// with the kind of call, the number of the first line of the unit in hand
-// and 1 when an error was already set then (that error wins over the
-// fault's). At the end of the run, normal or by a trap, it receives the
+//   injected KIND LINE PENDING WORKER
+// with the kind of call, the number of the first line of the unit in hand,
+// PENDING 1 when an error was already set then (that error wins over the
+// fault's) and WORKER 1 when a worker thread of the matrix product made the
+// call. At the end of the run, normal or by a trap, it receives the
 // number of calls made:
 //   calls COUNT
 // "disk" sets the in-memory limit to 0, as the stress build does, so that
@@ -26,9 +27,9 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "driver/main_loop.h"
-#include "eval/evaluator.h"
 #include "faulty_file_system.h"
 #include "platform/console_streams.h"
 #include "platform/fp_traps.h"
@@ -76,15 +77,19 @@ class ReportingFileSystem : public gridwork::FaultyFileSystem {
   }
 
  protected:
+  // Also called on a worker thread of the matrix product, while the
+  // session's own thread waits for the workers and changes nothing.
   void failed(gridwork::FileCall call) override {
     uint32_t line = session_ != nullptr ? session_->driver.current_line : 0;
     bool pending = session_ != nullptr && session_->failed();
+    bool worker = std::this_thread::get_id() != main_thread_;
     report(std::string("injected ") + call_name(call) + " " + std::to_string(line) + " " +
-           (pending ? "1" : "0") + "\n");
+           (pending ? "1" : "0") + " " + (worker ? "1" : "0") + "\n");
   }
 
  private:
   const gridwork::Session* session_ = nullptr;  // the run, once it exists
+  std::thread::id main_thread_ = std::this_thread::get_id();  // the session's thread
 };
 
 ReportingFileSystem files;
@@ -94,6 +99,7 @@ void report_calls() { report("calls " + std::to_string(files.total_calls()) + "\
 // A trap ends the run as it ends the program's, after the count of calls.
 void flush_before_trap() {
   std::cout.flush();
+  std::cerr.flush();
   std::fflush(nullptr);
   report_calls();
 }
@@ -126,17 +132,16 @@ int main(int argc, char** argv) {
   gridwork::set_trap_flush(flush_before_trap);
 
   if (nth > 0) files.fail_at(nth);
-  bool error_reported = false;
+  bool reported = false;
   {
     gridwork::Session session(std::cin, std::cout, std::cerr, files);
     files.watch(session);
     if (on_disk) session.in_memory_limit = 0;
     gridwork::start_session(session, {});
     gridwork::run_main_loop(session);
-    error_reported = session.driver.error_reported;
+    reported = session.driver.error_reported;
   }
   report_calls();
   ::close(report_descriptor);
-  // The program's own exit status.
-  return error_reported ? 1 : 0;
+  return reported ? 1 : 0;
 }

@@ -13,18 +13,13 @@
 # whose calls are more than MOST is swept at MOST calls evenly spread, from
 # a start that differs per case (a sample: the full sweep of the longest
 # cases takes half an hour); the run past the last call is always made.
-# Cases with program arguments are left out: this session takes none. So
-# are cases marked CASE.threads, whose product runs on worker threads: which
-# calls they make, and whether a trap or a failed call ends the product
-# first, depends on the threads' timing (the product's unit tests fail each
-# worker's calls instead).
+# Cases with program arguments are left out: this session takes none.
 #
 # A run passes when:
 #  - it ends with the case's exit status and no sanitizer report on
-#    standard error; or, once the fault is in, normally where the case ends
-#    on a trap (the fault stopped the statement that traps), or on a trap
-#    where it ends normally (a later statement traps on the values that the
-#    failed one did not make);
+#    standard error; once the fault is in, the status may also be 1 (the
+#    fault's report) or 3 after a floating-point error (a later statement
+#    traps on the values that the failed one did not make);
 #  - it leaves no file in its directory beyond the case's setup and expected
 #    files, except the one file whose removal was the failing call;
 #  - its standard output is the expected one, or shows the fault: then the
@@ -41,9 +36,15 @@
 #    expected one up to the end of that report;
 #  - an unchanged output comes from a failing call that loses nothing (a
 #    close, whose stream is closed anyway, or a removal, which is not
-#    reported), or from a call made while an earlier error was set;
+#    reported), from a call made while an earlier error was set, or from a
+#    call of a worker thread of the matrix product when a floating-point
+#    trap in another worker ended the run before the failure could be
+#    reported;
 #  - the run past the last call injects nothing, and every run before it
-#    injects its fault.
+#    injects its fault (but one that a trap ended first, as the product's
+#    workers may still make calls when another one traps).
+# Standard error and the history file are not compared: after the fault the
+# run takes a course of its own.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -58,8 +59,17 @@ usage() {
   exit 2
 }
 
-# run_one SESSION CASE.gw MODE N COUNT: one run, one result line on stdout.
+# run_one SESSION CASE.gw MODE N COUNT: one run, one result line on stdout;
+# from N = COUNT + 1 on, runs until one injects nothing.
 run_one() {
+  local nth=$4
+  while run_at "$1" "$2" "$3" "$nth" "$5"; do nth=$((nth + 1)); done
+}
+
+# One run; succeeds when a run past the count injected its fault, which a
+# run that ends on a trap may do (the product's workers may still make
+# calls when another one traps), so that the next call is to be tried.
+run_at() {
   local session=$1 script=$2 mode=$3 nth=$4 count=$5
   local case_base=${script%.gw}
   local name="${script#"$transcripts"/} $mode $nth"
@@ -75,16 +85,16 @@ run_one() {
      < "$script" > "$work/stdout" 2> "$work/stderr")
   local status=$?
 
-  local verdict
+  local verdict kind
   verdict=$(check_run "$case_base" "$work" "$status" "$nth" "$count")
-  if [[ -z $verdict ]]; then
-    local kind
-    kind=$(awk '$1 == "injected" { print $2 }' "$work/report")
-    echo "ok $name ${kind:-none}"
-  else
-    echo "FAIL $name: $verdict"
-  fi
+  kind=$(awk '$1 == "injected" { print $2 }' "$work/report")
   rm -rf "$work"
+  if [[ -n $verdict ]]; then
+    echo "FAIL $name: $verdict"
+    return 1
+  fi
+  echo "ok $name ${kind:-none}"
+  (( nth > count )) && [[ -n $kind ]]
 }
 
 # Prints nothing when the run passes, else why it failed.
@@ -92,11 +102,20 @@ check_run() {
   local case_base=$1 work=$2 status=$3 nth=$4 count=$5
   local out="$work/stdout" expected="$case_base.out"
 
-  local kind="" line="" pending=""
-  read -r _ kind line pending < <(grep '^injected ' "$work/report")
+  local kind="" line="" pending="" worker=""
+  read -r _ kind line pending worker < <(grep '^injected ' "$work/report")
+  local expected_status=0
+  [[ -f "$case_base.code" ]] && expected_status=$(tr -d '[:space:]' < "$case_base.code")
+  # Where the run ends on a trap while the product's workers still make
+  # calls, the count of calls made before the end varies.
+  local trapped=0
+  [[ $status == 3 && $expected_status == 3 ]] && trapped=1
   if (( nth > count )); then
-    [[ -n $kind ]] && { echo "call $nth is past the $count calls but was injected"; return; }
-  elif [[ -z $kind ]]; then
+    if [[ -n $kind && $trapped == 0 ]]; then
+      echo "call $nth is past the $count calls but was injected"
+      return
+    fi
+  elif [[ -z $kind && $trapped == 0 ]]; then
     echo "nothing injected at call $nth of $count"
     return
   fi
@@ -105,9 +124,7 @@ check_run() {
     echo "sanitizer report: $(grep -m1 -E 'Sanitizer|runtime error:' "$work/stderr")"
     return
   fi
-  local expected_status=0
-  [[ -f "$case_base.code" ]] && expected_status=$(tr -d '[:space:]' < "$case_base.code")
-  if [[ $status != "$expected_status" ]] && ! ends_by_fault "$work" "$status" "$expected_status" "$kind"; then
+  if [[ $status != "$expected_status" ]] && ! ends_by_fault "$work" "$status" "$kind"; then
     echo "exit status $status, expected $expected_status"
     return
   fi
@@ -119,7 +136,8 @@ check_run() {
   local same
   same=$(common_prefix "$out" "$expected")
   if cmp -s "$out" "$expected"; then
-    if [[ -n $kind && $kind != close && $kind != remove && $pending != 1 ]]; then
+    if [[ -n $kind && $kind != close && $kind != remove && $pending != 1 ]] &&
+       ! [[ $worker == 1 && $status == 3 ]]; then
       echo "the failed $kind on line $line left no trace in the output"
     fi
     return
@@ -155,15 +173,13 @@ check_run() {
   fi
 }
 
-# A reported fault makes the status of a run without errors 1. A fault can
-# stop the statement that traps, so the run ends with 0 or 1; or the data
-# that the failed statement would have made are missing, and a later
-# statement traps. Each is a defined end of the run.
+# The fault's report makes the exit status 1. It can also stop the
+# statement that traps; or the values that the failed statement would have
+# made are missing, and a later statement traps on the others.
 ends_by_fault() {
-  local work=$1 status=$2 expected_status=$3 kind=$4
+  local work=$1 status=$2 kind=$3
   [[ -n $kind ]] || return 1
-  [[ $status == 1 && $expected_status == 0 ]] && return 0
-  [[ ($status == 0 || $status == 1) && $expected_status == 3 ]] && return 0
+  [[ $status == 1 ]] && return 0
   [[ $status == 3 ]] && grep -q '^Floating point error: ' "$work/stderr"
 }
 
@@ -267,7 +283,7 @@ started=$SECONDS
 transcript_count=0
 {
   for script in "${cases[@]}"; do
-    [[ -f "${script%.gw}.args" || -f "${script%.gw}.threads" ]] && continue
+    [[ -f "${script%.gw}.args" ]] && continue
     transcript_count=$((transcript_count + 1))
     for mode in "${modes[@]}"; do
       [[ $mode == disk && -e "${script%.gw}.memory-only" ]] && continue
