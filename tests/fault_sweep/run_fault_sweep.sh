@@ -12,7 +12,7 @@
 # that show the in-memory storage are left out there). With MOST, a case
 # whose calls are more than MOST is swept at MOST calls evenly spread, from
 # a start that differs per case (a sample: the full sweep of the longest
-# cases takes half an hour); the run past the last call is always made.
+# cases takes hours); the run past the last call is always made.
 # Cases with program arguments are left out: this session takes none.
 #
 # A run passes when:
