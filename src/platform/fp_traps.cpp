@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal_modes.h"
+
 namespace gridwork {
 
 namespace {
@@ -104,6 +106,7 @@ void on_floating_point_trap(int, siginfo_t* info, void*) {
 
 // Output still buffered is not written out: the run was asked to stop.
 void on_end_signal(int signal_number) {
+  restore_kept_terminal_modes();
   remove_live_files();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
