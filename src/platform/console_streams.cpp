@@ -75,6 +75,13 @@ ConsoleBuffers& buffers() {
   return console;
 }
 
+// Reports the run made before the signal stay: at most the maths reports
+// are held back in standard error, standard output having been written out
+// before them.
+void write_out_reports_at_end() {
+  if (const ConsoleBuffer* errors = ConsoleBuffers::at_end.load()) errors->write_out_at_end();
+}
+
 void write_error(const char* text) {
   size_t left = std::strlen(text);
   while (left > 0) {
@@ -99,6 +106,7 @@ void set_up_console_streams() {
   std::ios::sync_with_stdio(false);
   buffers();
   std::cerr.unsetf(std::ios::unitbuf);
+  set_end_signal_flush(write_out_reports_at_end);
   // A script read from a file answers nobody line by line: its output can
   // go out in large blocks. Otherwise both streams are written out before
   // each read: the flush of standard error writes out standard output first.

@@ -21,6 +21,9 @@ void unregister_live_file(const std::string& path);
 
 // Called by the handler before the process ends (flushes the output).
 void set_trap_flush(void (*flush)());
+// Called by the handler of a signal from outside before the process ends:
+// writes out what must not be lost, with async-signal-safe calls only.
+void set_end_signal_flush(void (*flush)());
 
 // The traps are a setting of each thread: a thread that computes for
 // another takes on the other's with enable_fp_traps(enabled_fp_traps()
