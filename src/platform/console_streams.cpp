@@ -27,15 +27,15 @@ void on_broken_pipe(int) {}
 
 // A standard descriptor closed by whoever started the program would be
 // the first one a file of the program gets, and its output would land in
-// an array's file. /dev/null opened the other way round holds the place:
-// a read or write there fails as on the closed descriptor, and the
-// commands of "run command:" find it closed.
+// an array's file. /dev/null opened the other way round holds the place
+// for the life of the process: a read or write there fails as on the
+// closed descriptor, and the commands of "run command:" find it closed.
+// Taken in order, each gets the lowest free number, its own.
 void hold_closed_standard_descriptors() {
   constexpr int other_way[] = {O_WRONLY, O_RDONLY, O_RDONLY};
   for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
-    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
-    const int held = ::open("/dev/null", other_way[descriptor] | O_CLOEXEC);
-    if (held != descriptor && held >= 0) ::close(held);
+    if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
+      static_cast<void>(::open("/dev/null", other_way[descriptor] | O_CLOEXEC));
   }
 }
 
@@ -75,9 +75,8 @@ ConsoleBuffers& buffers() {
   return console;
 }
 
-// Reports the run made before the signal stay: at most the maths reports
-// are held back in standard error, standard output having been written out
-// before them.
+// The reports made before the signal stay: only standard error can hold
+// them back, and standard output was written out before each of them.
 void write_out_reports_at_end() {
   if (const ConsoleBuffer* errors = ConsoleBuffers::at_end.load()) errors->write_out_at_end();
 }
