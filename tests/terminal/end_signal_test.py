@@ -27,12 +27,13 @@ def local_modes(terminal):
 
 def wait_for_editor(terminal, timeout=20):
     """Waits until the editor has taken the terminal out of line mode, which
-    it does once it reads the line; what the program shows meanwhile is read
-    so that it never waits for its output to be taken."""
+    it does once it reads the line; the prompt before it has been read, and
+    the program shows nothing more until it gets a key."""
     deadline = time.monotonic() + timeout
     while local_modes(terminal) & termios.ICANON:
-        if time.monotonic() > deadline or not terminal._read(0.01) and terminal.ended():
+        if time.monotonic() > deadline or terminal.ended():
             raise Failure("the editor never took the terminal out of line mode")
+        time.sleep(0.01)
 
 
 def ended_at_prompt(program, directory, signal_number):
