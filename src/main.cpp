@@ -25,11 +25,11 @@ namespace {
 // flushed, which takes in the history file without a handle on the session.
 // At most one of standard output and standard error holds unwritten text,
 // so the order of the two flushes does not matter; a progress line goes
-// first, so that the message stands on a clean line.
+// first, so that the message stands on a clean line. The status is the
+// trap's even when standard output failed.
 void flush_before_trap() {
   gridwork::erase_progress_line();
-  std::cout.flush();
-  std::cerr.flush();
+  gridwork::write_out_console();
   std::fflush(nullptr);
 }
 
@@ -89,8 +89,9 @@ int main(int argc, char** argv) {
     gridwork::start_session(session, {argv, static_cast<std::size_t>(argc)});
     gridwork::run_main_loop(session);
     // A program that runs a script can tell from the status alone whether
-    // anything in it went wrong.
-    return session.driver.error_reported ? 1 : 0;
+    // anything in it went wrong, its answers lost included.
+    const bool written = gridwork::write_out_console();
+    return session.driver.error_reported || !written ? 1 : 0;
   } catch (const std::bad_alloc&) {
     std::cout.flush();
     std::cerr << gridwork::error_text(gridwork::out_of_memory_error)

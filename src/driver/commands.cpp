@@ -199,8 +199,10 @@ void dispatch_command(Session& s, const CommandRecord& command) {
     case run_command:
       if (refuse_cut_line(s)) break;
       // The command writes straight to the console: what was printed
-      // before it must be there first.
+      // before it must be there first, and when that fails, the run ends
+      // at the next read without it.
       s.out.flush();
+      if (!s.console) break;
       run_command_line(std::string(argument));
       break;
     case set_scale:

@@ -116,6 +116,9 @@ void skip_rest_of_line(Session& s) {
   size_t length = 0;
   do {
     length = read_piece(s.input, piece);
+    // Every piece of 100 characters is a line with its own number, whether
+    // it is read for a statement or skipped here.
+    if (length > 0) ++s.lines.line_counter;
     s.out.write_history(std::string_view(piece, length));
   } while (length == max_line_characters && piece[length - 1] != '\n');
 }

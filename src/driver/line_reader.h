@@ -22,8 +22,9 @@ void end_unit(Session& s);
 // newline nor the end of the input comes next.
 bool line_goes_on(Session& s);
 // Reads the rest of the physical line of the line read last, up to its
-// newline or the end of the input, and copies it to the history file; it
-// gets no line number of its own.
+// newline or the end of the input, and copies it to the history file; each
+// piece of up to 100 characters takes a line number, as a piece read with
+// read_line would.
 void skip_rest_of_line(Session& s);
 
 }  // namespace gridwork

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal_modes.h"
+
 namespace gridwork {
 
 namespace {
@@ -21,6 +23,7 @@ constexpr int trapped_exceptions = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 struct TrapRegistry {
   std::vector<std::string> live_files;  // every memory overflow file that exists
   void (*flush)() = nullptr;            // writes out the buffered output
+  void (*end_flush)() = nullptr;        // what an end signal writes out
 };
 
 TrapRegistry& registry() {
@@ -102,8 +105,11 @@ void on_floating_point_trap(int, siginfo_t* info, void*) {
   ::_exit(3);
 }
 
-// Output still buffered is not written out: the run was asked to stop.
+// Output still buffered is not written out, the run was asked to stop;
+// but the reports of what has happened are.
 void on_end_signal(int signal_number) {
+  restore_kept_terminal_modes();
+  if (registry().end_flush != nullptr) registry().end_flush();
   remove_live_files();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -173,6 +179,8 @@ void unregister_live_file(const std::string& path) {
 }
 
 void set_trap_flush(void (*flush)()) { registry().flush = flush; }
+
+void set_end_signal_flush(void (*flush)()) { registry().end_flush = flush; }
 
 int enabled_fp_traps() { return fegetexcept() & trapped_exceptions; }
 

@@ -21,6 +21,9 @@ void unregister_live_file(const std::string& path);
 
 // Called by the handler before the process ends (flushes the output).
 void set_trap_flush(void (*flush)());
+// Called by the handler of a signal from outside before the process ends:
+// writes out what must not be lost, with async-signal-safe calls only.
+void set_end_signal_flush(void (*flush)());
 
 // The traps are a setting of each thread: a thread that computes for
 // another takes on the other's with enable_fp_traps(enabled_fp_traps()
@@ -30,9 +33,10 @@ void enable_fp_traps(int traps);  // exactly these of the three
 
 // Every signal from outside whose default action ends the process (an
 // interrupt, hang-up, quit or termination request, the CPU-time limit, a
-// timer, a user signal) removes the live memory overflow files too, then
-// ends the process by that signal as it would have ended without the
-// handler: nothing could use the files afterwards. A write past the
+// timer, a user signal) removes the live memory overflow files too, and
+// gives a terminal that a line editor holds its modes back
+// (terminal_modes.h), then ends the process by that signal as it would have
+// ended without the handler: nothing could use the files afterwards. A write past the
 // file-size limit fails, as on a full disk, instead of ending the process.
 // A signal ignored when the program starts stays ignored.
 void install_interrupt_cleanup();

@@ -10,6 +10,7 @@
 
 #include "platform/interrupt.h"
 #include "platform/terminal_input.h"
+#include "platform/terminal_modes.h"
 
 namespace gridwork {
 
@@ -140,7 +141,13 @@ struct TerminalInput::Editor {
     hooks = &with;
     prompt = with.prompt ? with.prompt() : "";
     int count = 0;
-    const wchar_t* text = el_wgets(line_editor, &count);
+    const wchar_t* text = nullptr;
+    {
+      // The editor gives the terminal its modes back itself when the line
+      // ends, but not when a signal ends the process meanwhile.
+      TerminalModesKept modes(STDIN_FILENO);
+      text = el_wgets(line_editor, &count);
+    }
     hooks = nullptr;
     if (text == nullptr || count <= 0) {
       // The editor has shown the ^D of an end already; a Ctrl-C is shown
