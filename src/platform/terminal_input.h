@@ -18,10 +18,12 @@
 
 namespace gridwork {
 
-// What Tab may put in place of the end of the text before the cursor.
+// What Tab may put in place of the end of the text before the cursor, or
+// the form of the call whose open bracket ends it.
 struct Completions {
   size_t start = 0;                // where the replaced end begins
   std::vector<std::string> words;  // the candidates, sorted, without repeats
+  std::string call_form;           // shown below the line, which stays as it is
 };
 
 struct TerminalHooks {

@@ -65,6 +65,15 @@ std::string listing(const std::vector<std::string>& words) {
   return text + "\n";
 }
 
+unsigned char show_below(EditLine* line_editor, const std::vector<std::string>& words) {
+  std::FILE* out = nullptr;
+  el_get(line_editor, EL_GETFP, 1, &out);
+  if (out == nullptr) return CC_ERROR;
+  std::fputs(listing(words).c_str(), out);
+  std::fflush(out);
+  return CC_REDISPLAY;
+}
+
 }  // namespace
 
 struct TerminalInput::Editor {
@@ -117,6 +126,7 @@ struct TerminalInput::Editor {
     const LineInfoW* line = el_wline(line_editor);
     std::string before(line->buffer, line->cursor);
     Completions found = editor.hooks->complete(before);
+    if (!found.call_form.empty()) return show_below(line_editor, {found.call_form});
     if (found.words.empty() || found.start > before.size()) return CC_REFRESH_BEEP;
     const size_t typed = before.size() - found.start;
     const std::string common = common_start(found.words);
@@ -128,13 +138,9 @@ struct TerminalInput::Editor {
       return CC_REFRESH;
     }
     if (found.words.size() == 1) return CC_NORM;
-    std::FILE* out = nullptr;
-    el_get(line_editor, EL_GETFP, 1, &out);
-    if (out == nullptr) return CC_ERROR;
-    std::fputs(listing(found.words).c_str(), out);
-    std::fflush(out);
-    return CC_REDISPLAY;
+    return show_below(line_editor, found.words);
   }
+
 
   bool read_line(const TerminalHooks& with, std::string& line) {
     hooks = &with;
