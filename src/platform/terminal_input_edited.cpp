@@ -255,8 +255,9 @@ struct TerminalInput::Editor {
     hooks = &with;
     prompt = with.prompt ? with.prompt() : "";
     editing_modes.reset();
-    // The editor sets up the terminal and shows the line itself.
-    take_terminal_changes();
+    // The editor sets up the terminal and shows the line itself; a size
+    // that changed while no line was read is taken on before it does.
+    if ((take_terminal_changes() & terminal_resized) != 0) el_resize(line_editor);
     if (!pasted.empty()) {
       keys.insert(0, paste_start);
       resumes_paste = true;

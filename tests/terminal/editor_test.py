@@ -47,7 +47,9 @@ class Terminal:
     """The program on a pseudo-terminal of 24 lines of 80 columns."""
 
     def __init__(self, program, directory, arguments=(), environment=None):
-        env = dict(os.environ, TERM="xterm", LANG="C.UTF-8")
+        # Lasting recall in the case's directory, never the user's own.
+        env = dict(os.environ, TERM="xterm", LANG="C.UTF-8",
+                   XDG_STATE_HOME=os.path.join(directory, "state"))
         env.pop("LC_ALL", None)
         env.pop("LC_CTYPE", None)
         env.update(environment or {})
