@@ -1,14 +1,18 @@
 // The calculator on the console: standard input, output and error.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "core/error.h"
+#include "core/text.h"
 #include "driver/main_loop.h"
 #include "driver/terminal_hooks.h"
 #include "eval/evaluator.h"
@@ -33,9 +37,31 @@ void flush_before_trap() {
   std::fflush(nullptr);
 }
 
-bool is_help_option(std::string_view argument) { return argument == "--help" || argument == "-h"; }
+// Options are known in any letter case, as the version option always was.
+bool is_option(std::string_view argument, std::string_view option) {
+  std::string folded(argument);
+  gridwork::lower_case(folded);
+  return folded == option;
+}
 
-constexpr const char* usage_text = R"(Usage: gridwork [-h | --help] [-v | -version]
+bool is_no_recall_option(std::string_view argument) { return is_option(argument, "--no-recall"); }
+
+bool is_help_option(std::string_view argument) {
+  return is_option(argument, "--help") || is_option(argument, "-h");
+}
+
+// Someone who types "gridwork script.gw" expects the script to run; the
+// arguments stay ignored, but not silently.
+void note_ignored_arguments(std::span<char* const> arguments) {
+  for (std::string_view argument : arguments) {
+    if (argument.starts_with('-')) continue;
+    std::cerr << "gridwork: '" << argument << "' is not read; run a script with: gridwork < "
+              << argument << '\n';
+  }
+  std::cerr.flush();
+}
+
+constexpr const char* usage_text = R"(Usage: gridwork [-h | --help] [-v | -version] [--no-recall]
 
 GRIDWORK, an array calculator, reads statements and commands from standard
 input and answers on standard output.
@@ -46,8 +72,12 @@ input and answers on standard output.
 
 Options:
   -h, --help     show this text and exit without reading any input
-  -v, -version   print the banner once more (any letter case)
-Any other argument is ignored.
+  -v, -version   print the banner once more
+  --no-recall    at a terminal, neither recall the lines typed in earlier
+                 runs nor keep this run's (kept in
+                 $XDG_STATE_HOME/gridwork/history, by default
+                 ~/.local/state/gridwork/history)
+Options are known in any letter case. Any other argument is ignored.
 
 Exit status: 0 when no error was reported, 1 when one was, 3 after a
 floating-point error.
@@ -65,6 +95,7 @@ int main(int argc, char** argv) {
     }
   }
   gridwork::set_up_console_streams();
+  if (::isatty(STDIN_FILENO)) note_ignored_arguments({argv + 1, static_cast<std::size_t>(argc - 1)});
   gridwork::install_fp_traps();
   gridwork::install_interrupt_cleanup();
   gridwork::set_trap_flush(flush_before_trap);
@@ -74,7 +105,10 @@ int main(int argc, char** argv) {
   // are for someone at a terminal; a script from a file or a pipe is read
   // as it always was.
   std::unique_ptr<gridwork::TerminalInput> terminal;
-  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) terminal = gridwork::TerminalInput::open();
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+    const bool lasting_recall = std::none_of(argv + 1, argv + argc, is_no_recall_option);
+    terminal = gridwork::TerminalInput::open(lasting_recall);
+  }
   std::istream terminal_stream(terminal.get());
   terminal_stream.tie(&std::cerr);
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "compiler/opcodes.h"
 #include "core/error.h"
@@ -21,6 +22,7 @@ struct SpecialForm {
   uint8_t arguments;         // pieces of the call, one per argument
   uint8_t leading_operands;  // leading arguments that must each be a single operand
   ErrorCode syntax_error;    // raised when one of them is not
+  std::string_view parameters;  // the call's arguments as a user reads them, in brackets
 
   // The item separators the call brings with it.
   constexpr int separators_inside() const { return arguments - 1; }
@@ -36,18 +38,17 @@ struct SpecialForm {
   constexpr size_t after_variable() const { return 1 + leading_codes(); }
 };
 
-// The calls as written: x the variable, n the order, f the body, d the
-// derivative's body, the rest limits or starting values.
+// The calls as written.
 inline constexpr SpecialForm special_forms[] = {
-    {fn_derivative_1, 2, 1, ErrorCode::derivative_syntax},              // (x, f)
-    {fn_derivative_2, 2, 1, ErrorCode::derivative_syntax},              // (x, f)
-    {fn_derivative, 3, 2, ErrorCode::fundamental_derivative_syntax},    // (n, x, f)
-    {fn_integ_a_simpson, 4, 1, ErrorCode::integral_syntax},             // (x, low, high, f)
-    {fn_root_inthalf, 4, 1, ErrorCode::root_syntax},                    // (x, a, b, f)
-    {fn_root_linint, 4, 1, ErrorCode::root_syntax},                     // (x, a, b, f)
-    {fn_root_muller, 4, 1, ErrorCode::root_syntax},                     // (x, c, w, f)
-    {fn_root_newton, 4, 1, ErrorCode::root_syntax},                     // (x, g, f, d)
-    {fn_root_secant, 4, 1, ErrorCode::root_syntax},                     // (x, a, b, f)
+    {fn_derivative_1, 2, 1, ErrorCode::derivative_syntax, "(variable, expression)"},
+    {fn_derivative_2, 2, 1, ErrorCode::derivative_syntax, "(variable, expression)"},
+    {fn_derivative, 3, 2, ErrorCode::fundamental_derivative_syntax, "(order, variable, expression)"},
+    {fn_integ_a_simpson, 4, 1, ErrorCode::integral_syntax, "(variable, low, high, expression)"},
+    {fn_root_inthalf, 4, 1, ErrorCode::root_syntax, "(variable, low, high, expression)"},
+    {fn_root_linint, 4, 1, ErrorCode::root_syntax, "(variable, low, high, expression)"},
+    {fn_root_muller, 4, 1, ErrorCode::root_syntax, "(variable, middle, spread, expression)"},
+    {fn_root_newton, 4, 1, ErrorCode::root_syntax, "(variable, start, expression, derivative)"},
+    {fn_root_secant, 4, 1, ErrorCode::root_syntax, "(variable, low, high, expression)"},
 };
 
 // Each code has one form.

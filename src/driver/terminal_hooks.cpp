@@ -6,6 +6,7 @@
 
 #include "compiler/statement_compiler.h"
 #include "compiler/lexicon.h"
+#include "compiler/special_forms.h"
 #include "core/text.h"
 #include "driver/commands.h"
 #include "session.h"
@@ -59,6 +60,21 @@ void add_names(Session& s, std::string_view word, std::vector<std::string>& word
   });
 }
 
+// The form of the special function whose open bracket ends the text, with
+// nothing but blanks after it; empty for any other text.
+std::string call_form_before(std::string_view before_cursor) {
+  size_t end = before_cursor.find_last_not_of(" \t");
+  if (end == std::string_view::npos || before_cursor[end] != '(') return {};
+  while (end > 0 && (before_cursor[end - 1] == ' ' || before_cursor[end - 1] == '\t')) --end;
+  size_t start = end;
+  while (start > 0 && in_word(before_cursor[start - 1])) --start;
+  std::string name(before_cursor.substr(start, end - start));
+  lower_case(name);
+  const FunctionEntry* function = find_function(name);
+  const SpecialForm* form = function == nullptr ? nullptr : find_special_form(function->code);
+  return form == nullptr ? std::string() : name + std::string(form->parameters);
+}
+
 }  // namespace
 
 const char* prompt_for(const Session& s) {
@@ -67,6 +83,8 @@ const char* prompt_for(const Session& s) {
 
 Completions complete_input(Session& s, std::string_view before_cursor) {
   Completions found;
+  found.call_form = call_form_before(before_cursor);
+  if (!found.call_form.empty()) return found;
   size_t line_start = 0;
   while (line_start < before_cursor.size() &&
          is_white_space(static_cast<unsigned char>(before_cursor[line_start])))

@@ -20,6 +20,7 @@ const char* prompt_for(const Session& s);
 // redimension statement, in every spelling; in a column of values, "endadd".
 // The last word may begin a function, a constant or a special variable (in
 // any letter case), or an array that exists now (in its own letter case).
+// After the open bracket of a special function, the form of its call.
 Completions complete_input(Session& s, std::string_view before_cursor);
 
 TerminalHooks terminal_hooks(Session& s);

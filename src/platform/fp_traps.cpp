@@ -24,6 +24,8 @@ struct TrapRegistry {
   std::vector<std::string> live_files;  // every memory overflow file that exists
   void (*flush)() = nullptr;            // writes out the buffered output
   void (*end_flush)() = nullptr;        // what an end signal writes out
+  const char* terminal_text = nullptr;  // undoes the terminal's settings; none when not set
+  bool error_at_terminal = false;       // standard error is a terminal
 };
 
 TrapRegistry& registry() {
@@ -45,10 +47,10 @@ const char* trap_kind(int code) {
   }
 }
 
-void write_all(const char* text) {
+void write_all(const char* text, int descriptor = STDERR_FILENO) {
   size_t left = std::strlen(text);
   while (left > 0) {
-    ssize_t written = ::write(STDERR_FILENO, text, left);
+    ssize_t written = ::write(descriptor, text, left);
     if (written <= 0) return;
     text += written;
     left -= static_cast<size_t>(written);
@@ -66,6 +68,10 @@ constexpr int end_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SI
 
 void remove_live_files() {
   for (const std::string& path : registry().live_files) ::unlink(path.c_str());
+}
+
+void reset_terminal() {
+  if (registry().terminal_text != nullptr) write_all(registry().terminal_text, STDOUT_FILENO);
 }
 
 sigset_t end_signal_set() {
@@ -102,6 +108,10 @@ void on_floating_point_trap(int, siginfo_t* info, void*) {
   remove_live_files();
   write_all("Floating point error: ");
   write_all(trap_kind(info != nullptr ? info->si_code : FPE_FLTINV));
+  // The message has no line end of its own; at a terminal the shell's
+  // prompt would follow on the same line.
+  if (state.error_at_terminal) write_all("\n");
+  reset_terminal();
   ::_exit(3);
 }
 
@@ -111,6 +121,7 @@ void on_end_signal(int signal_number) {
   restore_kept_terminal_modes();
   if (registry().end_flush != nullptr) registry().end_flush();
   remove_live_files();
+  reset_terminal();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
@@ -130,6 +141,7 @@ void install_fp_traps() {
   action.sa_flags = SA_SIGINFO;
   action.sa_mask = end_signal_set();
   sigaction(SIGFPE, &action, nullptr);
+  registry().error_at_terminal = ::isatty(STDERR_FILENO) == 1;
   feclearexcept(trapped_exceptions);
   feenableexcept(trapped_exceptions);
 }
@@ -181,6 +193,7 @@ void unregister_live_file(const std::string& path) {
 void set_trap_flush(void (*flush)()) { registry().flush = flush; }
 
 void set_end_signal_flush(void (*flush)()) { registry().end_flush = flush; }
+void set_end_signal_terminal_text(const char* text) { registry().terminal_text = text; }
 
 int enabled_fp_traps() { return fegetexcept() & trapped_exceptions; }
 

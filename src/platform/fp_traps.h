@@ -25,6 +25,10 @@ void set_trap_flush(void (*flush)());
 // writes out what must not be lost, with async-signal-safe calls only.
 void set_end_signal_flush(void (*flush)());
 
+// Written to standard output, a terminal, when a trap or a signal ends the
+// process: what undoes the settings the program gave the terminal.
+void set_end_signal_terminal_text(const char* text);
+
 // The traps are a setting of each thread: a thread that computes for
 // another takes on the other's with enable_fp_traps(enabled_fp_traps()
 // read on the other thread). A trap in any thread ends the process as above.

@@ -17,24 +17,34 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch
 
 void on_interrupt(int) { requested = 1; }
 
-// SIGINT held back for its life, so that a request cannot slip in between
-// a look at the flag and the wait that follows it.
+// The TerminalChange bits noted by the handler.
+std::atomic<int> terminal_changes{0};
+
+void on_terminal_change(int signal_number) {
+  terminal_changes.fetch_or(signal_number == SIGWINCH ? terminal_resized : terminal_continued);
+}
+
+constexpr int waking_signals[] = {SIGINT, SIGWINCH, SIGCONT};
+
+// The signals that end a wait held back for its life, so that a request or
+// a change cannot slip in between a look at the flags and the wait that
+// follows it.
 class InterruptHeld {
  public:
   InterruptHeld() {
     sigset_t held;
     sigemptyset(&held);
-    sigaddset(&held, SIGINT);
+    for (int signal_number : waking_signals) sigaddset(&held, signal_number);
     sigprocmask(SIG_BLOCK, &held, &previous_);
   }
   InterruptHeld(const InterruptHeld&) = delete;
   InterruptHeld& operator=(const InterruptHeld&) = delete;
   ~InterruptHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
-  // The mask under which a wait may be ended by SIGINT.
+  // The mask under which a wait may be ended by them.
   sigset_t open_mask() const {
     sigset_t mask = previous_;
-    sigdelset(&mask, SIGINT);
+    for (int signal_number : waking_signals) sigdelset(&mask, signal_number);
     return mask;
   }
 
@@ -56,6 +66,17 @@ void catch_interrupts() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+void catch_terminal_changes() {
+  struct sigaction action {};
+  action.sa_handler = on_terminal_change;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGWINCH, &action, nullptr);
+  sigaction(SIGCONT, &action, nullptr);
+}
+
+int take_terminal_changes() { return terminal_changes.exchange(0); }
+
 bool take_interrupt() { return requested.exchange(0) != 0; }
 
 bool interrupt_pending() { return requested.load(std::memory_order_relaxed) != 0; }
@@ -63,7 +84,7 @@ bool interrupt_pending() { return requested.load(std::memory_order_relaxed) != 0
 int read_terminal_byte(int descriptor, unsigned char& byte) {
   InterruptHeld held;
   const sigset_t open = held.open_mask();
-  while (requested == 0) {
+  while (requested == 0 && terminal_changes == 0) {
     // Unlike a read, the wait is never restarted after a signal.
     pollfd input{descriptor, POLLIN, 0};
     if (::ppoll(&input, 1, nullptr, &open) < 0) {
@@ -75,7 +96,7 @@ int read_terminal_byte(int descriptor, unsigned char& byte) {
     if (got == 0) return 0;
     if (errno != EINTR && errno != EAGAIN) return -1;
   }
-  return -1;
+  return requested != 0 ? -1 : 2;
 }
 
 }  // namespace gridwork

@@ -2,13 +2,16 @@
 // The lines typed at a terminal, served as a stream: each line with its
 // newline, exactly as it would come from a file, so that the line reader
 // cuts and numbers it as any other. A prompt is shown before each line. In
-// the build with line editing the line can be edited, earlier lines of the
-// run are recalled with Up and Down, Ctrl-R searches them, and Tab
-// completes the word before the cursor; recall lives in memory for the run
-// only and no settings file is read. A Ctrl-C while a line is typed
-// discards it: the stream then gives an end of input with the interrupt
-// request still pending (platform/interrupt.h), and can be read on after a
-// clear(). Ctrl-D on an empty line is the end of the input.
+// the build with line editing the line can be edited, earlier lines are
+// recalled with Up and Down, Ctrl-R searches them, and Tab completes the
+// word before the cursor; the lines of earlier runs are recalled too, kept
+// in a file of the user's (platform/recall_file.h), unless the lasting
+// recall is off, and no settings file is read. The editor follows a change
+// of the window's size and a stop and continue of the program. A Ctrl-C
+// while a line is typed discards it: the stream then gives an end of input
+// with the interrupt request still pending (platform/interrupt.h), and can
+// be read on after a clear(). Ctrl-D on an empty line is the end of the
+// input.
 #include <functional>
 #include <memory>
 #include <streambuf>
@@ -18,10 +21,12 @@
 
 namespace gridwork {
 
-// What Tab may put in place of the end of the text before the cursor.
+// What Tab may put in place of the end of the text before the cursor, or
+// the form of the call whose open bracket ends it.
 struct Completions {
   size_t start = 0;                // where the replaced end begins
   std::vector<std::string> words;  // the candidates, sorted, without repeats
+  std::string call_form;           // shown below the line, which stays as it is
 };
 
 struct TerminalHooks {
@@ -33,7 +38,7 @@ class TerminalInput : public std::streambuf {
  public:
   // Standard input and output must be terminals; nullptr when no editor
   // can be set up on them.
-  static std::unique_ptr<TerminalInput> open();
+  static std::unique_ptr<TerminalInput> open(bool lasting_recall);
   TerminalInput(const TerminalInput&) = delete;
   TerminalInput& operator=(const TerminalInput&) = delete;
   ~TerminalInput() override;

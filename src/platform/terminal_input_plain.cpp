@@ -42,7 +42,8 @@ struct TerminalInput::Editor {
   }
 };
 
-std::unique_ptr<TerminalInput> TerminalInput::open() {
+// The terminal's own line editing recalls nothing.
+std::unique_ptr<TerminalInput> TerminalInput::open(bool) {
   return std::unique_ptr<TerminalInput>(new TerminalInput(std::make_unique<Editor>()));
 }
 

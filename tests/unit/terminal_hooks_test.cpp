@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "session.h"
@@ -66,6 +67,25 @@ TEST_F(TerminalHooksTest, CandidatesByWhereTheInputStands) {
     EXPECT_EQ(found.words, c.words) << c.before_cursor;
     if (!c.words.empty()) {
       EXPECT_EQ(found.start, c.start) << c.before_cursor;
+    }
+  }
+}
+
+TEST_F(TerminalHooksTest, TheOpenBracketOfASpecialFunctionShowsItsForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"root_newton(", "root_newton(variable, start, expression, derivative)"},
+      {"y = ROOT_Muller ( ", "root_muller(variable, middle, spread, expression)"},
+      {"a = 1, derivative(", "derivative(order, variable, expression)"},
+      // Not right after the bracket, or not a special function: names as ever.
+      {"root_newton(x", ""},
+      {"sqrt(", ""},
+      {"velocity(", ""},
+  };
+  for (const auto& [before_cursor, form] : cases) {
+    Completions found = complete_input(s, before_cursor);
+    EXPECT_EQ(found.call_form, form) << before_cursor;
+    if (*form != '\0') {
+      EXPECT_TRUE(found.words.empty()) << before_cursor;
     }
   }
 }

@@ -1,0 +1,342 @@
+#!/usr/bin/env python3
+"""Drives the console's line editor through a pseudo-terminal.
+
+    editor_test.py PROGRAM CASE
+
+Each case starts the program in a fresh empty directory with a terminal as
+its standard input, output and error. Before each key it waits for what the
+program shows and for the editor to be reading (the terminal out of its
+line mode), never for a length of time. Exit status 0 when the case holds;
+otherwise what went wrong, with the screen so far.
+"""
+import codecs
+import fcntl
+import os
+import pty
+import select
+import shutil
+import signal
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+LEFT = "\x1b[D"
+UP = "\x1b[A"
+TAB = "\t"
+CTRL_D = "\x04"
+PASTE_START = "\x1b[200~"
+PASTE_END = "\x1b[201~"
+PROMPT = "gw> "
+TIMEOUT = 60  # seconds before a case that shows nothing gives up
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+class Terminal:
+    """The program on a pseudo-terminal of 24 lines of 80 columns."""
+
+    def __init__(self, program, directory, arguments=(), environment=None):
+        # Lasting recall in the case's directory, never the user's own.
+        env = dict(os.environ, TERM="xterm", LANG="C.UTF-8",
+                   XDG_STATE_HOME=os.path.join(directory, "state"))
+        env.pop("LC_ALL", None)
+        env.pop("LC_CTYPE", None)
+        env.update(environment or {})
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(directory)
+            os.execve(program, [program, *arguments], env)
+        self.pid = pid
+        self.fd = fd
+        self.resize(24, 80)
+        self.decoder = codecs.getincrementaldecoder("utf-8")("replace")
+        self.screen = ""  # everything shown so far, escape sequences and all
+        self.read_to = 0  # what wait_for has matched up to
+        self.status = None
+
+    def resize(self, rows, columns):
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:  # the program has ended and the terminal is gone
+            return False
+        self.screen += self.decoder.decode(data)
+        return bool(data)
+
+    def ended(self):
+        if self.status is None:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid != 0:
+                self.status = os.waitstatus_to_exitcode(status)
+        return self.status is not None
+
+    def wait_for(self, text):
+        """Reads until `text` is shown after what was matched before."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            found = self.screen.find(text, self.read_to)
+            if found >= 0:
+                self.read_to = found + len(text)
+                return
+            if not self._read(1) and self.ended() or time.monotonic() > deadline:
+                raise Failure(f"not shown: {text!r}; the screen after the last match:\n"
+                              f"{self.screen[self.read_to:]!r}")
+
+    def wait_reading(self):
+        """Waits for the editor to read keys: the terminal out of line mode."""
+        deadline = time.monotonic() + TIMEOUT
+        while termios.tcgetattr(self.fd)[3] & termios.ICANON:
+            expect(not self.ended(), "the program ended")
+            expect(time.monotonic() < deadline, "the editor does not read keys")
+            self._read(0.01)
+
+    def type(self, keys, echo=None):
+        """Types keys once the editor reads, then waits for their echo."""
+        self.wait_reading()
+        os.write(self.fd, keys.encode())
+        if echo is not None:
+            self.wait_for(echo)
+
+    def enter(self, line, then=PROMPT):
+        """Types a line, waits for its echo, then Enter and the prompt after it."""
+        self.type(line, echo=line)
+        self.type("\r", echo=then)
+
+    def wait_for_end(self):
+        while not self.ended():
+            self._read(1)
+        while self._read(0):
+            pass
+        return self.status
+
+    def kill(self):
+        if not self.ended():
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+def piped(program, directory, script, arguments=()):
+    """The same script from a pipe: standard output, error and status."""
+    run = subprocess.run([program, *arguments], cwd=directory, input=script.encode(),
+                         capture_output=True)
+    return run.stdout, run.stderr, run.returncode
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def utf8_round_trip(program, directory):
+    """Characters beyond ASCII reach the program as the bytes typed, with the
+    cursor moving over whole characters; a name of them is refused as from
+    a file; numbers keep their decimal point."""
+    terminal = Terminal(program, directory)
+    try:
+        terminal.wait_for(PROMPT)
+        terminal.enter("open history file: log.txt")
+        terminal.enter('print: "Größe in m²:", 5.5')
+        # Two characters to the left is before the "€", whatever its bytes.
+        terminal.type('print: "ö€"', echo='"ö€"')
+        terminal.type(LEFT + LEFT)
+        terminal.type("x")
+        terminal.type("\r", echo=PROMPT)
+        terminal.enter("größe = 3;")
+        terminal.enter("close history file.")
+        terminal.type(CTRL_D)
+        terminal.wait_for_end()
+    finally:
+        terminal.kill()
+    typed = read_file(os.path.join(directory, "log.txt"))
+    expect(b'"\xc3\xb6x\xe2\x82\xac"' in typed, f"the edited line is not as typed:\n{typed!r}")
+
+    from_file = os.path.join(directory, "from_file")
+    os.mkdir(from_file)
+    lines = ["open history file: log.txt", 'print: "Größe in m²:", 5.5', 'print: "öx€"',
+             "größe = 3;", "close history file."]
+    piped(program, from_file, "".join(line + "\n" for line in lines))
+    expect(typed == read_file(os.path.join(from_file, "log.txt")),
+           f"the typed run's history file differs from the piped run's:\n{typed!r}")
+    expect("Größe in m²: 5.5".encode() in typed, f"the string is not intact:\n{typed!r}")
+
+
+def bracketed_paste(program, directory):
+    """The editor asks the terminal to mark pasted text and puts it in the
+    line as it is: a Tab in it completes nothing. Each pasted line runs as a
+    typed line; the marking is switched off at the end."""
+    terminal = Terminal(program, directory)
+    try:
+        terminal.wait_for("\x1b[?2004h")
+        terminal.wait_for(PROMPT)
+        terminal.enter("open history file: log.txt")
+        terminal.enter("create array: velocity[1];")
+        terminal.type(PASTE_START + "zz = ve" + TAB + "* 2;\rprint: 6 * 7\r" + PASTE_END)
+        terminal.wait_for(PROMPT + "print: 6 * 7")
+        terminal.wait_for(" 42")
+        terminal.wait_for(PROMPT)
+        terminal.enter("close history file.")
+        terminal.type(CTRL_D)
+        terminal.wait_for_end()
+        expect(terminal.screen.rfind("\x1b[?2004l") > terminal.screen.rfind("\x1b[?2004h"),
+               "the marking of pasted text is not switched off at the end")
+    finally:
+        terminal.kill()
+    log = read_file(os.path.join(directory, "log.txt"))
+    expect(b"zz = ve\t* 2;\nprint: 6 * 7\n" in log, f"pasted lines not as pasted:\n{log!r}")
+
+
+def listing_width_after_resize(program, directory):
+    """Tab lists the candidates in rows as wide as the terminal, after the
+    window is made narrower too; a special function's open bracket lists
+    the form of its call."""
+    terminal = Terminal(program, directory)
+    candidates = ["abs", "arccos", "arcsin", "arctan", "arctan4", "arctan_4"]
+    try:
+        terminal.wait_for(PROMPT)
+        terminal.type("x = a", echo="x = a")
+        terminal.type(TAB, echo="\n" + "  ".join(candidates) + "\r\n")
+        terminal.wait_for(PROMPT + "x = a")
+        # The kernel signals the change to the program with SIGWINCH.
+        terminal.resize(24, 30)
+        terminal.type(TAB, echo="\nabs  arccos  arcsin  arctan\r\narctan4  arctan_4\r\n")
+        terminal.wait_for(PROMPT + "x = a")
+        terminal.type("\x15")  # Ctrl-U: the line is emptied
+        terminal.type("root_newton(", echo="root_newton(")
+        terminal.type(TAB, echo="root_newton(variable, start, expression, derivative)\r\n")
+        terminal.wait_for(PROMPT + "root_newton(")
+    finally:
+        terminal.kill()
+
+
+def stop_and_continue(program, directory):
+    """After a stop, the shell's modes on the terminal meanwhile, and a
+    continue, the editor takes the terminal back and shows the line again;
+    what is typed next is echoed once."""
+    terminal = Terminal(program, directory)
+    try:
+        terminal.wait_for(PROMPT)
+        terminal.type("x = 1", echo="x = 1")
+        os.kill(terminal.pid, signal.SIGSTOP)
+        _, status = os.waitpid(terminal.pid, os.WUNTRACED)
+        expect(os.WIFSTOPPED(status), "the program did not stop")
+        # What a shell does while it has the terminal: line mode and echo.
+        modes = termios.tcgetattr(terminal.fd)
+        modes[3] |= termios.ICANON | termios.ECHO
+        termios.tcsetattr(terminal.fd, termios.TCSANOW, modes)
+        os.kill(terminal.pid, signal.SIGCONT)
+        terminal.wait_for(PROMPT + "x = 1")
+        terminal.type("2;", echo="2;")
+        terminal.type("\r", echo=PROMPT)
+        terminal.enter("print: x")
+        expect(" 12 " in terminal.screen and "22" not in terminal.screen,
+               f"not echoed once:\n{terminal.screen!r}")
+        terminal.type(CTRL_D)
+        expect(terminal.wait_for_end() == 0, "exit status is not 0")
+    finally:
+        terminal.kill()
+
+
+def lasting_recall(program, directory):
+    """A line typed in one run is recalled with Up in the next, from a file
+    of the user's alone; with --no-recall nothing is kept or recalled; where
+    no file can be made there is no lasting recall, without a word."""
+    state = os.path.join(directory, "state")
+    recall_file = os.path.join(state, "gridwork", "history")
+
+    def run(arguments, lines, recalled="", state_home=state):
+        """Types Up and Enter, then the lines; the screen of the run."""
+        terminal = Terminal(program, directory, arguments, {"XDG_STATE_HOME": state_home})
+        try:
+            terminal.wait_for(PROMPT)
+            terminal.type(UP, echo=recalled)
+            terminal.type("\r", echo=PROMPT)
+            for line in lines:
+                terminal.enter(line)
+            terminal.type(CTRL_D)
+            expect(terminal.wait_for_end() == 0, f"exit status is not 0:\n{terminal.screen!r}")
+        finally:
+            terminal.kill()
+        return terminal.screen
+
+    run([], ["x = 5;", "print: 6 * 7"])
+    kept = b"x = 5;\nprint: 6 * 7\n"
+    expect(read_file(recall_file) == kept, f"kept lines: {read_file(recall_file)!r}")
+    expect(stat.S_IMODE(os.stat(recall_file).st_mode) == 0o600, "the file is not the user's alone")
+    expect(stat.S_IMODE(os.stat(os.path.dirname(recall_file)).st_mode) == 0o700,
+           "the directory is not the user's alone")
+    # The line recalled and run again is kept once.
+    expect(" 42" in run([], [], recalled="print: 6 * 7"), "the recalled line did not run")
+    expect(" 42" not in run(["--no-recall"], ["print: 1"]), "--no-recall recalled a line")
+    expect(read_file(recall_file) == kept, f"kept lines: {read_file(recall_file)!r}")
+    # A state directory under a plain file can never be made.
+    blocked = os.path.join(directory, "plain_file")
+    with open(blocked, "w"):
+        pass
+    screen = run([], ["print: 2"], state_home=os.path.join(blocked, "state"))
+    expect(screen.count("\r\n 2 ") == 1 and "gridwork:" not in screen,
+           f"a run without a recall file is not as usual:\n{screen!r}")
+
+
+def ignored_argument(program, directory):
+    """An argument that is not an option is noted before the banner at a
+    terminal; from a pipe it is ignored without a word. Options are known
+    in any letter case."""
+    terminal = Terminal(program, directory, ["script.gw", "-V"])
+    try:
+        terminal.wait_for("gridwork: 'script.gw' is not read; run a script with: gridwork < script.gw"
+                          "\r\n")
+        terminal.wait_for("GRIDWORK")
+        terminal.wait_for("GRIDWORK")
+        terminal.wait_for(PROMPT)
+        terminal.type(CTRL_D)
+        expect(terminal.wait_for_end() == 0, "exit status is not 0")
+    finally:
+        terminal.kill()
+    expect(terminal.screen.count("is not read") == 1, "a note for an option")
+    out, err, _ = piped(program, directory, "print: 1\n", ["script.gw"])
+    expect(err == b"" and out == piped(program, directory, "print: 1\n")[0],
+           f"from a pipe the argument changed the run: {err!r}")
+    usage = piped(program, directory, "", ["-h"])[0]
+    for spelling in ("-H", "--HELP", "--Help"):
+        expect(piped(program, directory, "", [spelling])[0] == usage, f"{spelling} is not -h")
+
+
+CASES = {f.__name__: f for f in (utf8_round_trip, bracketed_paste, listing_width_after_resize,
+                                 stop_and_continue, lasting_recall, ignored_argument)}
+
+
+def main(argv):
+    if len(argv) != 3 or argv[2] not in CASES:
+        print(f"usage: {argv[0]} PROGRAM {{{'|'.join(CASES)}}}", file=sys.stderr)
+        return 2
+    program = os.path.realpath(argv[1])
+    directory = tempfile.mkdtemp(prefix="gridwork-editor.")
+    try:
+        CASES[argv[2]](program, directory)
+    except Failure as failure:
+        print(f"FAILED: {argv[2]}: {failure}")
+        return 1
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
