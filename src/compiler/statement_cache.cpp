@@ -1,0 +1,82 @@
+#include "compiler/statement_cache.h"
+
+#include <functional>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "compiler/opcodes.h"
+#include "compiler/statement_compiler.h"
+#include "session.h"
+
+namespace gridwork {
+
+namespace {
+
+CachedStatement& slot_of(Session& s, std::string_view text) {
+  return s.statement_cache.slots[std::hash<std::string_view>{}(text) % statement_cache_slots];
+}
+
+// A create or redimension statement compiles by whether its array exists
+// and changes that when it runs: it is compiled afresh every time.
+bool may_keep(const CompiledStatement& statement) {
+  return statement.codes.front() != op_create && statement.codes.front() != op_redimension;
+}
+
+// A kept statement holds on to the buffers and literal records that its
+// release would have left for the next compile. Fresh ones of the same room
+// take their place, so that what compiles next (a print: item as much as a
+// statement) allocates no more than it did with nothing kept. They are made
+// here, before the statement runs, where running out of memory only means
+// that it is not kept.
+void replace_spares(Session& s, const CompiledStatement& kept) {
+  if (s.spare_statement == nullptr) {
+    auto spare = std::make_unique<CompiledStatement>();
+    spare->codes.reserve(kept.codes.capacity());
+    spare->operands.reserve(kept.operands.capacity());
+    spare->literals.reserve(kept.literals.capacity());
+    s.spare_statement = std::move(spare);
+  }
+  // The session holds room for every spare record from the start.
+  for (size_t i = 0; i < kept.literals.size() && s.spare_records.size() < max_spare_records; ++i) {
+    s.spare_records.push_back(std::make_unique<ArrayRecord>());
+  }
+}
+
+}  // namespace
+
+StatementPtr take_statement(Session& s, std::string_view text) {
+  CachedStatement& slot = slot_of(s, text);
+  if (slot.statement != nullptr && slot.generation == s.variables.generation() && slot.text == text) {
+    s.error.code = ErrorCode::none;
+    s.error.detail.clear();
+    return std::move(slot.statement);
+  }
+  release_statement(s, slot.statement);
+  slot.text.clear();
+  StatementPtr statement = compile_statement(s, text);
+  if (statement == nullptr || !may_keep(*statement)) return statement;
+  // The generation after the compile, which may have made arrays: the
+  // statement was compiled against the list as it is now.
+  slot.generation = s.variables.generation();
+  try {
+    replace_spares(s, *statement);
+    slot.text.assign(text);
+  } catch (const std::bad_alloc&) {
+    slot.text.clear();
+  }
+  return statement;
+}
+
+void give_back_statement(Session& s, std::string_view text, StatementPtr& statement) {
+  if (statement == nullptr) return;
+  CachedStatement& slot = slot_of(s, text);
+  // The slot names the text only while it waits for this statement.
+  if (slot.statement == nullptr && !slot.text.empty() && slot.text == text) {
+    slot.statement = std::move(statement);
+  } else {
+    release_statement(s, statement);
+  }
+}
+
+}  // namespace gridwork
