@@ -13,8 +13,18 @@ namespace gridwork {
 
 namespace {
 
-CachedStatement& slot_of(Session& s, std::string_view text) {
-  return s.statement_cache.slots[std::hash<std::string_view>{}(text) % statement_cache_slots];
+StatementCacheSet& set_of(Session& s, std::string_view text) {
+  return s.statement_cache.sets[std::hash<std::string_view>{}(text) % statement_cache_sets];
+}
+
+// The way that holds the text, else the one used least recently.
+CachedStatement& way_for(StatementCacheSet& set, std::string_view text) {
+  CachedStatement* oldest = &set.front();
+  for (CachedStatement& way : set) {
+    if (way.text == text) return way;
+    if (way.last_use < oldest->last_use) oldest = &way;
+  }
+  return *oldest;
 }
 
 // A create or redimension statement compiles by whether its array exists
@@ -46,34 +56,36 @@ void replace_spares(Session& s, const CompiledStatement& kept) {
 }  // namespace
 
 StatementPtr take_statement(Session& s, std::string_view text) {
-  CachedStatement& slot = slot_of(s, text);
-  if (slot.statement != nullptr && slot.generation == s.variables.generation() && slot.text == text) {
+  CachedStatement& way = way_for(set_of(s, text), text);
+  if (way.statement != nullptr && way.text == text && way.generation == s.variables.generation()) {
     s.error.code = ErrorCode::none;
     s.error.detail.clear();
-    return std::move(slot.statement);
+    way.last_use = ++s.statement_cache.uses;
+    return std::move(way.statement);
   }
-  release_statement(s, slot.statement);
-  slot.text.clear();
   StatementPtr statement = compile_statement(s, text);
   if (statement == nullptr || !may_keep(*statement)) return statement;
+  release_statement(s, way.statement);
+  way.text.clear();
   // The generation after the compile, which may have made arrays: the
   // statement was compiled against the list as it is now.
-  slot.generation = s.variables.generation();
+  way.generation = s.variables.generation();
+  way.last_use = ++s.statement_cache.uses;
   try {
     replace_spares(s, *statement);
-    slot.text.assign(text);
+    way.text.assign(text);
   } catch (const std::bad_alloc&) {
-    slot.text.clear();
+    way.text.clear();
   }
   return statement;
 }
 
 void give_back_statement(Session& s, std::string_view text, StatementPtr& statement) {
   if (statement == nullptr) return;
-  CachedStatement& slot = slot_of(s, text);
-  // The slot names the text only while it waits for this statement.
-  if (slot.statement == nullptr && !slot.text.empty() && slot.text == text) {
-    slot.statement = std::move(statement);
+  CachedStatement& way = way_for(set_of(s, text), text);
+  // A way names the text only while it waits for this statement.
+  if (way.statement == nullptr && !way.text.empty() && way.text == text) {
+    way.statement = std::move(statement);
   } else {
     release_statement(s, statement);
   }

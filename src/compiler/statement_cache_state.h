@@ -10,17 +10,23 @@
 
 namespace gridwork {
 
-// A slot holds the last statement whose text hashed to it.
-inline constexpr size_t statement_cache_slots = 64;
+// A text may be kept in any way of the set its hash picks; a new one takes
+// the way used least recently.
+inline constexpr size_t statement_cache_sets = 16;
+inline constexpr size_t statement_cache_ways = 4;
 
 struct CachedStatement {
-  std::string text;         // the statement text it was compiled from
+  std::string text;         // the statement text it was compiled from; empty for none
   uint64_t generation = 0;  // the variable list's generation when it was compiled
-  StatementPtr statement;   // owned; none while the slot is empty or its statement is running
+  uint64_t last_use = 0;    // the cache's use count when it was last compiled or given
+  StatementPtr statement;   // owned; none while the way is empty or its statement runs
 };
 
+using StatementCacheSet = std::array<CachedStatement, statement_cache_ways>;
+
 struct StatementCache {
-  std::array<CachedStatement, statement_cache_slots> slots;
+  std::array<StatementCacheSet, statement_cache_sets> sets;
+  uint64_t uses = 0;  // statements compiled or given so far
 };
 
 }  // namespace gridwork
