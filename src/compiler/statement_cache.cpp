@@ -13,20 +13,6 @@ namespace gridwork {
 
 namespace {
 
-StatementCacheSet& set_of(Session& s, std::string_view text) {
-  return s.statement_cache.sets[std::hash<std::string_view>{}(text) % statement_cache_sets];
-}
-
-// The way that holds the text, else the one used least recently.
-CachedStatement& way_for(StatementCacheSet& set, std::string_view text) {
-  CachedStatement* oldest = &set.front();
-  for (CachedStatement& way : set) {
-    if (way.text == text) return way;
-    if (way.last_use < oldest->last_use) oldest = &way;
-  }
-  return *oldest;
-}
-
 // A create or redimension statement compiles by whether its array exists
 // and changes that when it runs: it is compiled afresh every time.
 bool may_keep(const CompiledStatement& statement) {
@@ -56,36 +42,52 @@ void replace_spares(Session& s, const CompiledStatement& kept) {
 }  // namespace
 
 StatementPtr take_statement(Session& s, std::string_view text) {
-  CachedStatement& way = way_for(set_of(s, text), text);
-  if (way.statement != nullptr && way.text == text && way.generation == s.variables.generation()) {
+  StatementCache& cache = s.statement_cache;
+  cache.lent = nullptr;
+  const size_t hash = std::hash<std::string_view>{}(text);
+  StatementCacheSet& set = cache.sets[hash % statement_cache_sets];
+  // The way that holds the text, else the one used least recently.
+  CachedStatement* way = &set.front();
+  bool found = false;
+  for (CachedStatement& candidate : set) {
+    if (candidate.hash == hash && candidate.text == text) {
+      way = &candidate;
+      found = true;
+      break;
+    }
+    if (candidate.last_use < way->last_use) way = &candidate;
+  }
+  if (found && way->statement != nullptr && way->generation == s.variables.generation()) {
     s.error.code = ErrorCode::none;
     s.error.detail.clear();
-    way.last_use = ++s.statement_cache.uses;
-    return std::move(way.statement);
+    way->last_use = ++cache.uses;
+    cache.lent = way;
+    return std::move(way->statement);
   }
   StatementPtr statement = compile_statement(s, text);
   if (statement == nullptr || !may_keep(*statement)) return statement;
-  release_statement(s, way.statement);
-  way.text.clear();
+  release_statement(s, way->statement);
+  way->text.clear();
+  way->hash = hash;
   // The generation after the compile, which may have made arrays: the
   // statement was compiled against the list as it is now.
-  way.generation = s.variables.generation();
-  way.last_use = ++s.statement_cache.uses;
+  way->generation = s.variables.generation();
+  way->last_use = ++cache.uses;
   try {
     replace_spares(s, *statement);
-    way.text.assign(text);
+    way->text.assign(text);
+    cache.lent = way;
   } catch (const std::bad_alloc&) {
-    way.text.clear();
+    way->text.clear();
   }
   return statement;
 }
 
-void give_back_statement(Session& s, std::string_view text, StatementPtr& statement) {
+void give_back_statement(Session& s, StatementPtr& statement) {
+  CachedStatement* way = std::exchange(s.statement_cache.lent, nullptr);
   if (statement == nullptr) return;
-  CachedStatement& way = way_for(set_of(s, text), text);
-  // A way names the text only while it waits for this statement.
-  if (way.statement == nullptr && !way.text.empty() && way.text == text) {
-    way.statement = std::move(statement);
+  if (way != nullptr && way->statement == nullptr) {
+    way->statement = std::move(statement);
   } else {
     release_statement(s, statement);
   }

@@ -20,8 +20,8 @@ struct Session;
 // The caller runs it and hands it back to give_back_statement.
 StatementPtr take_statement(Session& s, std::string_view text);
 
-// Keeps a statement that take_statement gave for the same text, or releases
-// it when it is not to be kept; leaves the pointer null.
-void give_back_statement(Session& s, std::string_view text, StatementPtr& statement);
+// Keeps the statement that take_statement gave last, or releases it when it
+// is not to be kept; leaves the pointer null.
+void give_back_statement(Session& s, StatementPtr& statement);
 
 }  // namespace gridwork

@@ -17,6 +17,7 @@ inline constexpr size_t statement_cache_ways = 4;
 
 struct CachedStatement {
   std::string text;         // the statement text it was compiled from; empty for none
+  size_t hash = 0;          // the text's hash, compared before the text
   uint64_t generation = 0;  // the variable list's generation when it was compiled
   uint64_t last_use = 0;    // the cache's use count when it was last compiled or given
   StatementPtr statement;   // owned; none while the way is empty or its statement runs
@@ -27,6 +28,7 @@ using StatementCacheSet = std::array<CachedStatement, statement_cache_ways>;
 struct StatementCache {
   std::array<StatementCacheSet, statement_cache_sets> sets;
   uint64_t uses = 0;  // statements compiled or given so far
+  CachedStatement* lent = nullptr;  // the way whose statement is out running, to be given back
 };
 
 }  // namespace gridwork

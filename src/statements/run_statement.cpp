@@ -12,8 +12,7 @@
 namespace gridwork {
 
 void run_statement(Session& s) {
-  const std::string_view text = s.lines.statement_buffer;
-  StatementPtr statement = take_statement(s, text);
+  StatementPtr statement = take_statement(s, s.lines.statement_buffer);
   if (statement != nullptr && !s.failed()) {
     uint8_t first_code = statement->codes.empty() ? uint8_t{op_end} : statement->codes[0];
     if (statement->target != nullptr) {
@@ -30,7 +29,7 @@ void run_statement(Session& s) {
       }
     }
   }
-  give_back_statement(s, text, statement);
+  give_back_statement(s, statement);
   release_work_matrices(s);
 }
 
