@@ -3,7 +3,8 @@
 # binary and reports statements per second and microseconds a statement,
 # start-up and shutdown included (best of five runs), in a scratch directory
 # that goes afterwards. One script alternates x = x + 1; with arithmetic
-# only, the other with a function call. Where Lua 5.4 is installed, the same
+# only, the other with a function call; a third says every statement once
+# only, so that each is compiled. Where Lua 5.4 is installed, the same
 # lines run beside it, once as one chunk and once compiled line by line, as
 # the calculator reads them.
 # Usage: bench/run_scalar_statements.sh BUILD_DIR
@@ -52,15 +53,29 @@ write_scripts() {
   }' > script.lua
 }
 
+# Every statement a text not seen before, so that each one is compiled.
+# Usage: write_new_scripts
+write_new_scripts() {
+  awk -v pairs=$((statements / 2)) 'BEGIN {
+    for (i = 0; i < pairs; i++) { printf "x = x + %d;\n", i; printf "y = x * %d + y / 3;\n", i }
+    print "x;"; print "y;"
+  }' > script.gw
+  awk -v pairs=$((statements / 2)) 'BEGIN {
+    print "x = 0 y = 0"
+    for (i = 0; i < pairs; i++) { printf "x = x + %d\n", i; printf "y = x * %d + y / 3\n", i }
+    print "print(x) print(y)"
+  }' > script.lua
+}
+
 # Each line compiled on its own and run, globals shared.
 cat > lines.lua <<'LUA'
 for line in io.lines(arg[1]) do assert(load(line))() end
 LUA
 
-# Usage: run_script SECOND_STATEMENT LUA_SECOND_STATEMENT
-run_script() {
-  write_scripts "$1" "$2"
-  echo "x = x + 1; $1"
+# Runs the scripts written last.
+# Usage: run_scripts TITLE
+run_scripts() {
+  echo "$1"
   best_of_five script.gw "$binary"
   # The last two lines are the values of x and y.
   tail -n 2 output.txt
@@ -73,8 +88,16 @@ run_script() {
   fi
 }
 
+# Usage: run_script SECOND_STATEMENT LUA_SECOND_STATEMENT
+run_script() {
+  write_scripts "$1" "$2"
+  run_scripts "x = x + 1; $1"
+}
+
 echo | "$binary" > /dev/null
 best_of_five /dev/null "$binary"
 awk -v ns="$best" 'BEGIN { printf "gridwork start-up and shutdown alone: %.1f ms\n", ns / 1e6 }'
 run_script "y = x * 2 + y / 3;" "y = x * 2 + y / 3"
 run_script "y = sin(x) * 2 + y;" "y = math.sin(x) * 2 + y"
+write_new_scripts
+run_scripts "x = x + i; y = x * i + y / 3; for i = 0, 1, ... (every statement new)"
