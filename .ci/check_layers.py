@@ -40,6 +40,7 @@ SESSION_DATA = {
     "output/writer.h",
     "output/display_setting.h",
     "compiler/compiled_statement.h",
+    "compiler/statement_cache_state.h",
     "eval/evaluator_state.h",
     "driver/driver_state.h",
     "driver/line_reader_state.h",

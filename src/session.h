@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/compiled_statement.h"
+#include "compiler/statement_cache_state.h"
 #include "core/error.h"
 #include "driver/driver_state.h"
 #include "eval/evaluator_state.h"
@@ -45,6 +46,7 @@ struct Session {
   EvaluatorState evaluator;
   std::vector<ArrayPtr> spare_records;  // freed single elements kept for reuse (take_spare_record)
   StatementPtr spare_statement;         // the last released statement, whose buffers the next compile reuses
+  StatementCache statement_cache;       // compiled statements kept by their text (statement_cache.h)
   std::vector<uint8_t> data_item;       // the codes of the data item being assigned, ended by a NUL
 
   bool failed() const { return error.code != ErrorCode::none; }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <iterator>
+#include <string>
 
 #include "compiler/opcodes.h"
 #include "compiler/special_forms.h"
@@ -146,7 +147,7 @@ std::vector<std::string_view> function_names() {
   return names;
 }
 
-std::string extract_name(Session& s, std::string_view text) {
+std::string_view extract_name(Session& s, std::string_view text) {
   // A command argument starts with the blank after its colon; that blank
   // must not use up one of the 21 characters.
   size_t start = 0;
@@ -154,17 +155,14 @@ std::string extract_name(Session& s, std::string_view text) {
   size_t end = start;
   while (end < text.size() && !is_name_terminator(text[end]) && end - start < max_name_characters) ++end;
   while (end > start && is_white_space(static_cast<unsigned char>(text[end - 1]))) --end;
-  std::string name(text.substr(start, end - start));
-  for (char c : name) {
-    if (!allowed_in_name(c)) {
-      raise_error(s, ErrorCode::illegal_variable_name, "[%s]", name.c_str());
-      break;
-    }
+  std::string_view name = text.substr(start, end - start);
+  if (!std::all_of(name.begin(), name.end(), allowed_in_name)) {
+    raise_error(s, ErrorCode::illegal_variable_name, "[%s]", std::string(name).c_str());
   }
   return name;
 }
 
-void check_new_array_name(Session& s, const std::string& name) {
+void check_new_array_name(Session& s, std::string_view name) {
   if (name.empty()) {
     raise_error(s, ErrorCode::cannot_create_array, "without a name");
     return;
@@ -177,12 +175,12 @@ void check_new_array_name(Session& s, const std::string& name) {
   // As typed: _PI may name an array although it means pi in an expression.
   if (find_constant(name) != nullptr) {
     raise_error(s, ErrorCode::cannot_create_array, "[%s]; it is a reserved constant name",
-                name.c_str());
+                std::string(name).c_str());
     return;
   }
   if (find_special_variable(s, name) != nullptr) {
     raise_error(s, ErrorCode::cannot_create_array, "[%s]; it is a reserved variable name",
-                name.c_str());
+                std::string(name).c_str());
   }
 }
 

@@ -2,7 +2,6 @@
 // The vocabulary of the statement language: reserved constants, functions
 // with their codes, and the rules a name must obey.
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,11 +38,11 @@ bool is_name_terminator(char c);
 // 21 characters up to the first operator, bracket, separator, '=', ';',
 // line feed, form feed, carriage return or double quote, trimmed. Raises
 // error 49 for a character outside the allowed set; the name is given back
-// either way.
-std::string extract_name(Session& s, std::string_view text);
+// either way, as a view into text.
+std::string_view extract_name(Session& s, std::string_view text);
 
 // The rules for a name given to a new array by a create, dimension or
 // redimension statement; raises error 8 with the rule's detail.
-void check_new_array_name(Session& s, const std::string& name);
+void check_new_array_name(Session& s, std::string_view name);
 
 }  // namespace gridwork

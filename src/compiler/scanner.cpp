@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
 #include "compiler/special_forms.h"
 #include "core/error.h"
+#include "core/limits.h"
 #include "core/text.h"
 #include "platform/fp_traps.h"
 #include "session.h"
@@ -167,6 +169,23 @@ void translate_function(Session& s, CompileState& state, const FunctionEntry& fu
   state.codes.push_back(function.code);
 }
 
+// The tables are matched in lower case. A name is at most 21 characters, so
+// its lower-case copy lives on the stack rather than in a string of its own.
+class LowerCaseName {
+ public:
+  explicit LowerCaseName(std::string_view name) : size_(name.size()) {
+    assert(size_ <= max_name_characters);
+    std::transform(name.begin(), name.end(), text_, [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+  }
+  std::string_view view() const { return {text_, size_}; }
+
+ private:
+  char text_[max_name_characters]{};
+  size_t size_;
+};
+
 void translate_name(Session& s, CompileState& state) {
   ScannedName scanned = scan_name(s, state.text, state.position);
   if (s.failed()) return;
@@ -175,8 +194,8 @@ void translate_name(Session& s, CompileState& state) {
   // name as typed, whatever function or constant it spells.
   uint8_t last = state.last_code();
   bool names_shaped_array = last == op_create || last == op_redimension;
-  std::string lowered = scanned.name;
-  lower_case(lowered);
+  LowerCaseName lower_case_name(scanned.name);
+  std::string_view lowered = lower_case_name.view();
 
   if (scanned.bracket_follows) {
     const FunctionEntry* function = names_shaped_array ? nullptr : find_function(lowered);
@@ -235,11 +254,12 @@ ScannedName scan_name(Session& s, std::string_view text, size_t& position) {
   return scanned;
 }
 
-void reference_array(Session& s, CompileState& state, const std::string& name) {
+void reference_array(Session& s, CompileState& state, std::string_view name) {
   ArrayRecord* array = find_special_variable(s, name);
   if (array == nullptr) {
     FindResult found = s.variables.find_array(name);
-    array = found.found ? found.node->record.get() : s.variables.insert_array(s, name, 1, {});
+    array = found.found ? found.node->record.get()
+                        : s.variables.insert_array(s, std::string(name), 1, {});
     if (s.failed() || array == nullptr) return;
   }
   state.operands.push_back(array);

@@ -3,7 +3,6 @@
 // its codes and operands to the compile state as it is read.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,7 +35,7 @@ struct CompileState {
 };
 
 struct ScannedName {
-  std::string name;              // at most 21 characters, trimmed
+  std::string_view name;         // at most 21 characters, trimmed; a view into the text
   bool bracket_follows = false;  // ( [ or { after optional white space
 };
 
@@ -55,6 +54,6 @@ ScannedName scan_name(Session& s, std::string_view text, size_t& position);
 // Appends the named array to the operands: a special variable (any letter
 // case), else the array of exactly that name, else a new single-element
 // array holding 0, which stays even if the statement later fails.
-void reference_array(Session& s, CompileState& state, const std::string& name);
+void reference_array(Session& s, CompileState& state, std::string_view name);
 
 }  // namespace gridwork

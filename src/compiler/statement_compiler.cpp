@@ -59,13 +59,14 @@ void compile_prefix(Session& s, CompileState& state, bool create) {
     ++position;
   }
   state.position = position;
-  std::string name = extract_name(s, state.text.substr(position));
+  std::string_view name = extract_name(s, state.text.substr(position));
   if (s.failed()) return;
   check_new_array_name(s, name);
   if (s.failed()) return;
   bool exists = s.variables.find_array(name).found;
   if (create && exists) {
-    raise_error(s, ErrorCode::cannot_create_array, " because [%s] already exists", name.c_str());
+    raise_error(s, ErrorCode::cannot_create_array, " because [%s] already exists",
+                std::string(name).c_str());
     return;
   }
   state.codes.push_back(exists ? op_redimension : op_create);

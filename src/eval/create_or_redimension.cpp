@@ -59,11 +59,7 @@ ArrayRecord* create_or_redimension(Session& s, const std::string& name, uint16_t
   ArrayPtr reshaped = make_array_record(s, name, dimension_count, std::move(sizes));
   if (s.failed()) return nullptr;
   ArrayRecord& existing = *found.node->record;
-  existing.overflow_file = std::move(reshaped->overflow_file);
-  existing.element_count = reshaped->element_count;
-  existing.dimension_sizes = std::move(reshaped->dimension_sizes);
-  existing.dimension_count = reshaped->dimension_count;
-  existing.elements = std::move(reshaped->elements);
+  s.variables.reshape_array(existing, *reshaped);
   return &existing;
 }
 

@@ -145,7 +145,7 @@ void scale_command(Session& s, std::string_view argument) {
 
 void show_structure_command(Session& s, std::string_view argument) {
   // An illegal name is still looked up; the error is reported afterwards.
-  std::string name = extract_name(s, argument);
+  std::string name(extract_name(s, argument));
   if (s.variables.empty()) {
     s.out.write("No variables found.\n");
     return;

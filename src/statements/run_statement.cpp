@@ -2,7 +2,7 @@
 
 #include "compiler/compiled_statement.h"
 #include "compiler/opcodes.h"
-#include "compiler/statement_compiler.h"
+#include "compiler/statement_cache.h"
 #include "eval/run_piece.h"
 #include "eval/work_matrices.h"
 #include "session.h"
@@ -12,7 +12,7 @@
 namespace gridwork {
 
 void run_statement(Session& s) {
-  StatementPtr statement = compile_statement(s, s.lines.statement_buffer);
+  StatementPtr statement = take_statement(s, s.lines.statement_buffer);
   if (statement != nullptr && !s.failed()) {
     uint8_t first_code = statement->codes.empty() ? uint8_t{op_end} : statement->codes[0];
     if (statement->target != nullptr) {
@@ -29,7 +29,7 @@ void run_statement(Session& s) {
       }
     }
   }
-  release_statement(s, statement);
+  give_back_statement(s, statement);
   release_work_matrices(s);
 }
 

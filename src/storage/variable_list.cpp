@@ -7,7 +7,7 @@
 
 namespace gridwork {
 
-FindResult VariableList::find_array(const std::string& name) {
+FindResult VariableList::find_array(std::string_view name) {
   auto entry = arrays_.find(name);
   if (entry == arrays_.end()) return {};
   return {&entry->second, true};
@@ -27,12 +27,27 @@ ArrayRecord* VariableList::insert_array(Session& s, const std::string& name, uin
   ArrayPtr record = make_array_record(s, name, dimension_count, std::move(sizes));
   if (s.failed()) return nullptr;
   auto made = arrays_.emplace_hint(place, name, VariableListNode{std::move(record)});
+  ++generation_;
   return made->second.record.get();
 }
 
-void VariableList::delete_array(const std::string& name) { arrays_.erase(name); }
+void VariableList::delete_array(const std::string& name) {
+  if (arrays_.erase(name) != 0) ++generation_;
+}
 
-void VariableList::delete_all_arrays() { arrays_.clear(); }
+void VariableList::delete_all_arrays() {
+  arrays_.clear();
+  ++generation_;
+}
+
+void VariableList::reshape_array(ArrayRecord& array, ArrayRecord& shape) {
+  array.overflow_file = std::move(shape.overflow_file);
+  array.element_count = shape.element_count;
+  array.dimension_sizes = std::move(shape.dimension_sizes);
+  array.dimension_count = shape.dimension_count;
+  array.elements = std::move(shape.elements);
+  ++generation_;
+}
 
 void VariableList::for_each(const std::function<void(ArrayRecord&)>& visit) const {
   for (const auto& [name, node] : arrays_) visit(*node.record);
