@@ -12,11 +12,11 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/gridwork-stdout.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
 
-# An array on file, more answers than a buffer holds, then a command that
+# An array on file, more answers than a pipe holds, then a command that
 # must not run.
 {
   echo "create array: a[9000];"
-  for ((i = 0; i < 2000; i++)); do echo "print: $i"; done
+  for ((i = 0; i < 20000; i++)); do echo "print: $i"; done
   echo 'run command: echo ran > ran.txt'
 } > long.gw
 # A maths report writes out standard output first, while the history file is
