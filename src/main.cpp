@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     gridwork::Session session(terminal ? terminal_stream : std::cin, std::cout, std::cerr);
     if (terminal) {
       terminal->set_hooks(gridwork::terminal_hooks(session));
+      session.driver.hints = true;
       gridwork::catch_interrupts();
     }
     gridwork::start_session(session, {argv, static_cast<std::size_t>(argc)});
