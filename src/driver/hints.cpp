@@ -66,14 +66,15 @@ bool is_new(const Scene& scene, const std::string& name) {
 std::vector<std::string_view> nearest_functions(std::string word, size_t most) {
   lower_case(word);
   std::vector<std::string_view> nearest;
-  size_t best = most + 1;
+  size_t best = most;
   for (std::string_view name : function_names()) {
     size_t distance = edit_distance(word, name);
+    if (distance > best) continue;
     if (distance < best) {
       best = distance;
       nearest.clear();
     }
-    if (distance == best) nearest.push_back(name);
+    nearest.push_back(name);
   }
   return nearest;
 }
