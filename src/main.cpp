@@ -52,7 +52,8 @@ Any other argument is ignored.
 Exit status: 0 when no error was reported, 1 when one was, 3 after a
 floating-point error.
 
-Reference: docs/language.md and the manual page gridwork(1).
+Reference: )" GRIDWORK_DOC_DIR R"(/language.md and the manual page gridwork(1);
+examples in )" GRIDWORK_DOC_DIR R"(/examples.
 )";
 
 }  // namespace
