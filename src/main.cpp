@@ -82,7 +82,8 @@ Options are known in any letter case. Any other argument is ignored.
 Exit status: 0 when no error was reported, 1 when one was, 3 after a
 floating-point error.
 
-Reference: docs/language.md and the manual page gridwork(1).
+Reference: )" GRIDWORK_DOC_DIR R"(/language.md and the manual page gridwork(1);
+examples in )" GRIDWORK_DOC_DIR R"(/examples.
 )";
 
 }  // namespace
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
     gridwork::Session session(terminal ? terminal_stream : std::cin, std::cout, std::cerr);
     if (terminal) {
       terminal->set_hooks(gridwork::terminal_hooks(session));
+      session.driver.hints = true;
       gridwork::catch_interrupts();
     }
     gridwork::start_session(session, {argv, static_cast<std::size_t>(argc)});

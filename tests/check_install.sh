@@ -4,7 +4,8 @@
 #   check_install.sh CMAKE BUILD_DIR SOURCE_DIR
 #
 # The program goes to bin/, the manual page to share/man/man1/, the language
-# reference and the example scripts to share/doc/gridwork/. The installed
+# reference and the example scripts to share/doc/gridwork/. The manual page
+# is the one configured with the documentation directory. The installed
 # program must run an installed example as the tests expect it to.
 set -uo pipefail
 
@@ -42,7 +43,9 @@ same_file() {
 }
 
 [[ -x "$prefix/bin/gridwork" ]] || fail "bin/gridwork was not installed as a program"
-same_file share/man/man1/gridwork.1 "$source/docs/gridwork.1"
+same_file share/man/man1/gridwork.1 "$build/gridwork.1"
+grep -q '^\.I.* /.*/language\.md' "$build/gridwork.1" ||
+  fail "the manual page does not name the installed reference"
 same_file share/doc/gridwork/language.md "$source/docs/language.md"
 
 for example in "$source"/examples/*.gw; do

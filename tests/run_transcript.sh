@@ -4,7 +4,9 @@
 #   run_transcript.sh PROGRAM CASE.gw [normal|stress]
 #
 # CASE.gw is fed to standard input in a fresh empty directory. Beside it:
-#   CASE.out          exact standard output (required)
+#   CASE.out          exact standard output (required); @GRIDWORK_DOC_DIR@ in it
+#                     stands for the environment's GRIDWORK_DOC_DIR, the
+#                     documentation directory the build was configured with
 #   CASE.err          exact standard error (absent: must be empty)
 #   CASE.code         exit status (absent: 0)
 #   CASE.args         command-line arguments, one line, split at blanks
@@ -55,6 +57,13 @@ status=$?
 
 failed=0
 
+expected_out="$case_base.out"
+if grep -q '@GRIDWORK_DOC_DIR@' "$expected_out"; then
+  sed "s|@GRIDWORK_DOC_DIR@|${GRIDWORK_DOC_DIR:?the documentation directory}|g" "$expected_out" \
+    > "$work/expected.out"
+  expected_out="$work/expected.out"
+fi
+
 # Every line is shown with a '$' at its end, so that trailing blanks, which
 # are part of every element field, can be seen in the diff.
 show_difference() {
@@ -64,8 +73,8 @@ show_difference() {
     <(sed 's/$/$/' "$expected") <(sed 's/$/$/' "$actual")
 }
 
-if ! cmp -s "$case_base.out" "$work/stdout"; then
-  show_difference "standard output" "$case_base.out" "$work/stdout"
+if ! cmp -s "$expected_out" "$work/stdout"; then
+  show_difference "standard output" "$expected_out" "$work/stdout"
   failed=1
 fi
 

@@ -1,6 +1,8 @@
 #pragma once
 // Character classes and the small text edits that every floor shares.
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace gridwork {
 
@@ -18,5 +20,8 @@ void trim(std::string& text);
 void lower_case(std::string& text);
 // Drops the first ';' and everything after it.
 void cut_at_semicolon(std::string& text);
+// The fewest single-character insertions, deletions and replacements that
+// turn one text into the other; letter case counts.
+size_t edit_distance(std::string_view from, std::string_view to);
 
 }  // namespace gridwork

@@ -3,11 +3,27 @@
 // unit of work in hand.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/limits.h"
 
 namespace gridwork {
 
 // What the next line read continues; at a terminal it chooses the prompt.
 enum class Continuing : int16_t { nothing, statement, column };
+
+// What the hints of the unit in hand look at (driver/hints.h).
+struct HintFacts {
+  // The detail's room is taken once, so that keeping a report never
+  // allocates: reports are made when memory has run out.
+  HintFacts() { detail.reserve(detail_capacity); }
+
+  std::string expressions;             // the expressions the unit runs, as typed
+  std::vector<std::string> new_names;  // names in them that named nothing before the unit ran
+  ErrorCode reported = ErrorCode::none;  // the error reported for the unit
+  std::string detail;                  // its detail text
+};
 
 struct DriverState {
   bool end = false;                 // end of input, "exit" or "quit"
@@ -16,6 +32,8 @@ struct DriverState {
   bool error_reported = false;      // an "ERROR ON LINE" report was printed: exit status 1
   Continuing continuing = Continuing::nothing;  // a statement or column of values is open
   bool line_discarded = false;      // a Ctrl-C at the prompt dropped the line and what it continued
+  bool hints = false;               // someone types at a terminal: hints go to standard error
+  HintFacts hint_facts;             // of the unit in hand, while hints are on
 };
 
 // Blank: empty, white space only, or ';' first; content: anything else.

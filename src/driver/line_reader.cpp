@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/limits.h"
 #include "core/text.h"
+#include "driver/hints.h"
 #include "platform/interrupt.h"
 #include "session.h"
 
@@ -95,6 +96,7 @@ const LineRecord* read_line(Session& s) {
       lines.statement_buffer += record.text;
     }
   }
+  offer_line_hints(s, record);
   return &record;
 }
 

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "driver/commands.h"
 #include "driver/error_report.h"
+#include "driver/hints.h"
 #include "driver/line_reader.h"
 #include "eval/evaluator.h"
 #include "eval/work_matrices.h"
@@ -28,6 +29,7 @@ bool is_version_option(std::string argument) {
 }
 
 void report_and_clear(Session& s, uint32_t line_number) {
+  note_report(s);
   report_error(s, line_number);
   s.error.code = ErrorCode::none;
 }
@@ -60,6 +62,7 @@ void run_gathered_statement(Session& s) {
   s.driver.continuing = Continuing::nothing;
   if (!s.failed() && !s.driver.line_discarded) {
     cut_at_semicolon(buffer);
+    note_unit(s, buffer);
     run_statement(s);
   }
 }
@@ -73,6 +76,7 @@ void run_pass(Session& s) {
   const LineRecord* line = read_first_line(s);
   if (line != nullptr && !s.failed()) run_unit(s, line->text);
   if (s.failed()) report_and_clear(s, s.driver.current_line);
+  offer_unit_hints(s);
   end_unit(s);
 }
 
@@ -111,6 +115,7 @@ void start_session(Session& s, std::span<char* const> arguments) {
 
 void run_unit(Session& s, std::string_view first_line) {
   if (std::optional<CommandRecord> command = recognize_command(first_line)) {
+    note_unit(s, first_line);
     dispatch_command(s, *command);
     return;
   }

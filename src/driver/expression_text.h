@@ -1,0 +1,37 @@
+#pragma once
+// The text of the expressions a unit of work runs, read token by token the
+// way the scanner reads it, but without compiling it: nothing is made, no
+// error is raised. The hints look at it before and after the unit runs.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gridwork {
+
+// The expressions of a unit's text: a statement's whole text; a print:
+// command's items, its quoted texts blanked out; nothing of any other
+// command.
+std::string expression_text(std::string_view unit_text);
+
+struct TypedName {
+  std::string name;              // as the scanner takes it: at most 21 characters, trimmed
+  bool bracket_follows = false;  // ( [ or { after optional white space
+  bool assigned = false;         // '=' after optional white space
+  bool first = false;            // the text's first token
+};
+
+// The names of the text in order. The name a create, dimension or
+// redimension statement gives its array is left out: the statement makes it.
+std::vector<TypedName> typed_names(std::string_view text);
+
+struct SignedPower {
+  std::string operand;   // as typed, without the sign
+  std::string exponent;  // as typed
+};
+
+// The first operand that a sign stands directly before and that is raised
+// to a power: the sign applies to the operand before the power does.
+std::optional<SignedPower> signed_power(std::string_view text);
+
+}  // namespace gridwork
