@@ -63,7 +63,8 @@ bool write_zeros(FileSystem& files, std::FILE* file, uint32_t count) {
 
 void ElementFile::open_file(AccessMode mode) {
   const OverflowFile& overflow = *record_->overflow_file;
-  file_ = overflow.files().open(overflow.path().c_str(), mode == AccessMode::read ? "rb" : "r+b");
+  file_ = overflow.files().open(overflow.path().c_str(), mode == AccessMode::read ? "rb" : "r+b",
+                               overflow.identity());
   if (file_ == nullptr) {
     ok_ = false;
     storage_error(*session_, *record_, not_found);
@@ -218,7 +219,7 @@ void create_overflow_file(Session& s, ArrayRecord& record) {
     // filling it fails. Until then it is ours to remove, also when memory
     // runs out for its owner.
     try {
-      record.overflow_file = std::make_unique<OverflowFile>(s.files, made.path);
+      record.overflow_file = std::make_unique<OverflowFile>(s.files, made.path, made.identity);
     } catch (const std::bad_alloc&) {
       s.files.close(made.file);
       s.files.remove(made.path.c_str());
