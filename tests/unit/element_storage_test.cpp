@@ -251,6 +251,46 @@ TEST_F(ElementStorageTest, AShortFileCannotBeReadFrom) {
   EXPECT_FALSE(file.ok());
 }
 
+// A block read of a short file keeps the whole elements before its end and
+// leaves the error to the caller, which raises it once it has used them;
+// a handle closed first raises it there.
+TEST_F(ElementStorageTest, AShortReadGivesTheWholeElementsBeforeTheEndAndItsErrorWaits) {
+  struct Case {
+    uintmax_t bytes;
+    uint32_t whole;
+  };
+  for (const Case& c : {Case{0, 0}, Case{8, 1}, Case{16, 2}, Case{20, 2}, Case{23, 2}}) {
+    for (bool raised_by_close : {false, true}) {
+      ArrayPtr record = array("x", {9000});
+      fill(*record, 5.0);
+      fs::resize_file(record->overflow_file->path(), c.bytes);
+      ElementFile file = open_element_file(s, *record, AccessMode::read);
+      double block[5] = {};
+      ASSERT_EQ(file.read_some(0, block, 5), c.whole) << c.bytes;
+      for (uint32_t p = 0; p < c.whole; ++p) EXPECT_EQ(block[p], p + 5.0);
+      EXPECT_FALSE(file.ok());
+      EXPECT_EQ(s.error.code, ErrorCode::none);
+      EXPECT_EQ(file.read_some(0, block, 1), 0u);
+      EXPECT_EQ(s.error.code, ErrorCode::none);
+      if (raised_by_close) {
+        EXPECT_FALSE(file.close());
+      } else {
+        file.fail(AccessMode::read);
+      }
+      expect_error("[x] can not be read from");
+      s.error = {};
+      EXPECT_FALSE(file.close());
+      EXPECT_EQ(s.error.code, ErrorCode::none);
+    }
+  }
+  ArrayPtr whole = array("x", {9000});
+  ElementFile file = open_element_file(s, *whole, AccessMode::read);
+  double block[5];
+  EXPECT_EQ(file.read_some(8995, block, 5), 5u);
+  EXPECT_TRUE(file.close());
+  EXPECT_EQ(s.error.code, ErrorCode::none);
+}
+
 TEST_F(ElementStorageTest, FailedWritesFlushesAndSeeksAreReportedOnce) {
   struct Case {
     FileCall call;
