@@ -53,7 +53,13 @@ class ElementFile {
   }
   ElementFile(const ElementFile&) = delete;
   ElementFile& operator=(const ElementFile&) = delete;
-  ~ElementFile() { close(); }  // ignoring its result
+  // Closes, ignoring the result. A read error still waiting goes unraised:
+  // a pass that did not close its handle ended for a reason of its own (an
+  // error raised, or memory that ran out), which is the one to report.
+  ~ElementFile() {
+    read_error_waits_ = false;
+    close();
+  }
 
   bool ok() const { return ok_; }            // false after any failure
   ArrayRecord& record() const { return *record_; }
