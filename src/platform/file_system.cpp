@@ -21,9 +21,9 @@ std::FILE* unbuffered(std::FILE* file) {
   return file;
 }
 
-// Only a regular file has an identity here. The number of a removed file
-// may be given again at once, to a FIFO or a directory made at its name;
-// a file moved or linked there always has a number of its own.
+// Only a regular file has an identity here: the number of a removed file
+// may be given at once to a FIFO or a directory made at its name. A file
+// moved over ours existed beside it, so its number is its own.
 bool identify(int descriptor, FileIdentity& identity) {
   struct stat status;
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
