@@ -46,7 +46,9 @@ bool in_memory(const ArrayRecord& left, const ArrayRecord& right, const ArrayRec
 
 // result[i] = combine(left[i], right[i]) for every i, some array being on
 // file. When both operands are one array, each element is read once and
-// serves as both.
+// serves as both. A short read ends the pass where reading left[i], then
+// right[i], element by element would: the elements before are computed
+// and written first.
 template <class Combine>
 bool combine_elements(Session& s, OperationFiles& files, Combine combine) {
   const uint32_t n = files.result().record().element_count;
@@ -56,21 +58,28 @@ bool combine_elements(Session& s, OperationFiles& files, Combine combine) {
   for (uint32_t position = 0; position < n;) {
     if (!meter.check_point(position)) return false;
     const uint32_t count = std::min(block_elements, n - position);
-    if (!files.left().read(position, left.data(), count)) return false;
+    const uint32_t left_read = files.left().read_some(position, left.data(), count);
+    uint32_t both_read = left_read;
     const double* right_block = left.data();
     if (!files.shared()) {
-      if (!files.right().read(position, right.data(), count)) return false;
+      both_read = files.right().read_some(position, right.data(), left_read);
       right_block = right.data();
     }
-    combine_block(out.data(), left.data(), right_block, count, combine);
-    if (!files.result().write(position, out.data(), count)) return false;
+    combine_block(out.data(), left.data(), right_block, both_read, combine);
+    if (!files.result().write(position, out.data(), both_read)) return false;
+    if (both_read < count) {
+      (both_read < left_read ? files.right() : files.left()).fail(AccessMode::read);
+      return false;
+    }
     position += count;
   }
   return files.close();
 }
 
 // result[i] = transform(source[i]) for every i, source being one of the
-// operands of the operation and some array being on file.
+// operands of the operation and some array being on file. The elements
+// before a short read's end are computed and written before it fails the
+// pass.
 template <class Transform>
 bool transform_elements(Session& s, OperationFiles& files, ElementFile& source,
                         Transform transform) {
@@ -81,9 +90,13 @@ bool transform_elements(Session& s, OperationFiles& files, ElementFile& source,
   for (uint32_t position = 0; position < n;) {
     if (!meter.check_point(position)) return false;
     const uint32_t count = std::min(block_elements, n - position);
-    if (!source.read(position, in.data(), count)) return false;
-    transform_block(out.data(), in.data(), count, transform);
-    if (!files.result().write(position, out.data(), count)) return false;
+    const uint32_t read = source.read_some(position, in.data(), count);
+    transform_block(out.data(), in.data(), read, transform);
+    if (!files.result().write(position, out.data(), read)) return false;
+    if (read < count) {
+      source.fail(AccessMode::read);
+      return false;
+    }
     position += count;
   }
   return files.close();

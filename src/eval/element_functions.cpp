@@ -70,6 +70,8 @@ Arguments pop_arguments(Session& s, uint8_t code) {
 
 // result[p] = formula(source[p]) for every p, a block at a time; when both
 // arrays are held in memory their elements are worked on where they are.
+// The elements before a short read's end are computed, with their domain
+// reports, and written before it fails the pass.
 template <class Formula>
 bool transform(Session& s, ElementFile& source, ElementFile& result, Formula formula) {
   ArrayRecord& out = result.record();
@@ -86,9 +88,13 @@ bool transform(Session& s, ElementFile& source, ElementFile& result, Formula for
   for (uint32_t position = 0; position < n;) {
     if (!meter.check_point(position)) return false;
     const uint32_t count = std::min(block_elements, n - position);
-    if (!source.read(position, in.data(), count)) return false;
-    for (uint32_t i = 0; i < count; ++i) to[i] = formula(in[i]);
-    if (!result.write(position, to.data(), count)) return false;
+    const uint32_t read = source.read_some(position, in.data(), count);
+    for (uint32_t i = 0; i < read; ++i) to[i] = formula(in[i]);
+    if (!result.write(position, to.data(), read)) return false;
+    if (read < count) {
+      source.fail(AccessMode::read);
+      return false;
+    }
     position += count;
   }
   return true;

@@ -1,10 +1,12 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace gridwork {
 
@@ -19,13 +21,23 @@ std::FILE* unbuffered(std::FILE* file) {
   return file;
 }
 
+// Only a regular file has an identity here: the number of a removed file
+// may be given at once to a FIFO or a directory made at its name. A file
+// moved over ours existed beside it, so its number is its own.
+bool identify(int descriptor, FileIdentity& identity) {
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+  return true;
+}
+
 }  // namespace
 
-std::FILE* FileSystem::create_exclusive(const char* path) {
+std::FILE* FileSystem::create_exclusive(const char* path, FileIdentity& made) {
   // O_EXCL makes the existence test and the creation one step.
   int descriptor = ::open(path, O_CREAT | O_EXCL | O_RDWR, 0600);
   if (descriptor < 0) return nullptr;
-  std::FILE* file = unbuffered(::fdopen(descriptor, "w+b"));
+  std::FILE* file = identify(descriptor, made) ? unbuffered(::fdopen(descriptor, "w+b")) : nullptr;
   if (file == nullptr) {
     int reason = errno;
     ::close(descriptor);
@@ -35,8 +47,26 @@ std::FILE* FileSystem::create_exclusive(const char* path) {
   return file;
 }
 
-std::FILE* FileSystem::open(const char* path, const char* mode) {
-  return unbuffered(std::fopen(path, mode));
+// O_NOFOLLOW refuses a symbolic link at the name, and the identity any
+// other file; O_NONBLOCK keeps a FIFO put there from holding up the open,
+// and changes nothing for a regular file.
+std::FILE* FileSystem::open(const char* path, const char* mode, const FileIdentity& expected) {
+  const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY;
+  int descriptor = ::open(path, access | O_NOFOLLOW | O_NONBLOCK);
+  if (descriptor < 0) return nullptr;
+  FileIdentity found;
+  if (!identify(descriptor, found) || found != expected) {
+    ::close(descriptor);
+    errno = ENOENT;
+    return nullptr;
+  }
+  std::FILE* file = unbuffered(::fdopen(descriptor, mode));
+  if (file == nullptr) {
+    int reason = errno;
+    ::close(descriptor);
+    errno = reason;
+  }
+  return file;
 }
 
 std::size_t FileSystem::read(void* buffer, std::size_t bytes, std::FILE* file) {
@@ -96,7 +126,7 @@ bool FileSystem::flush(std::FILE* file) { return std::fflush(file) == 0; }
 
 bool FileSystem::close(std::FILE* file) { return std::fclose(file) == 0; }
 
-bool FileSystem::remove(const char* path) { return std::remove(path) == 0; }
+bool FileSystem::remove(const char* path) { return ::unlink(path) == 0; }
 
 FileSystem& system_file_system() {
   static FileSystem files;

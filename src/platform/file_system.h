@@ -10,13 +10,25 @@
 
 namespace gridwork {
 
+// What tells one file on the disk from every other, whatever name it goes
+// by: a file put in the place of another has an identity of its own.
+struct FileIdentity {
+  uint64_t device = 0;  // of the file system that holds the file
+  uint64_t inode = 0;   // the file's number on it
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Creates a file that did not exist (exclusive create), open for reading
-  // and writing; nullptr when the name exists or cannot be made.
-  virtual std::FILE* create_exclusive(const char* path);
-  virtual std::FILE* open(const char* path, const char* mode);
+  // and writing, and gives its identity in `made`; nullptr when the name
+  // exists or cannot be made.
+  virtual std::FILE* create_exclusive(const char* path, FileIdentity& made);
+  // Opens the file at `path` in mode "rb" or "r+b" only when it is the
+  // file `expected` identifies: a symbolic link there, or another file put
+  // in its place, is refused as a missing file is (nullptr, ENOENT).
+  virtual std::FILE* open(const char* path, const char* mode, const FileIdentity& expected);
   virtual std::size_t read(void* buffer, std::size_t bytes, std::FILE* file);
   virtual std::size_t write(const void* buffer, std::size_t bytes, std::FILE* file);
   virtual bool seek(std::FILE* file, uint64_t offset);
@@ -33,6 +45,8 @@ class FileSystem {
   virtual bool allocate(std::FILE* file, uint64_t bytes);
   virtual bool flush(std::FILE* file);
   virtual bool close(std::FILE* file);
+  // Removes the name only: a symbolic link put there goes, not the file it
+  // names, and a directory stays.
   virtual bool remove(const char* path);
 };
 

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/file_system.h"
-
 namespace gridwork {
 
 namespace {
@@ -34,7 +32,10 @@ TempFile create_temp_file(FileSystem& files) {
   for (int attempt = 0; attempt < max_tries; ++attempt) {
     std::string path = random_name(source);
     errno = 0;
-    if (std::FILE* file = files.create_exclusive(path.c_str())) return {std::move(path), file};
+    FileIdentity made;
+    if (std::FILE* file = files.create_exclusive(path.c_str(), made)) {
+      return {std::move(path), file, made};
+    }
     if (errno != EEXIST) break;
   }
   return {};

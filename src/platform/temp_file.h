@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <string>
 
-namespace gridwork {
+#include "platform/file_system.h"
 
-class FileSystem;
+namespace gridwork {
 
 struct TempFile {
   std::string path;           // relative to the current directory; empty when none could be made
   std::FILE* file = nullptr;  // open for reading and writing; nullptr when none could be made
+  FileIdentity identity;      // of the file made, which only it has
 };
 
 // Tries fresh random names while the chosen one exists; gives up on any

@@ -34,7 +34,8 @@ bool is_work_matrix(Session& s, const ArrayRecord& record) {
                      [&](const ArrayPtr& matrix) { return matrix.get() == &record; });
 }
 
-// Moves all of source's elements to target from position `at` on, in blocks.
+// Moves all of source's elements to target from position `at` on, in blocks;
+// the elements that a short read gave are stored before its error.
 void copy_elements(Session& s, ArrayRecord& source, ArrayRecord& target, uint32_t at) {
   ElementFile from = open_element_file(s, source, AccessMode::read);
   if (!from.ok()) return;
@@ -51,7 +52,12 @@ void copy_elements(Session& s, ArrayRecord& source, ArrayRecord& target, uint32_
   for (uint32_t done = 0; done < source.element_count;) {
     if (!meter.check_point(done)) return;
     uint32_t count = std::min(source.element_count - done, block_elements);
-    if (!from.read(done, block.data(), count) || !to.write(at + done, block.data(), count)) return;
+    const uint32_t read = from.read_some(done, block.data(), count);
+    if (!to.write(at + done, block.data(), read)) return;
+    if (read < count) {
+      from.fail(AccessMode::read);
+      return;
+    }
     done += count;
   }
   from.close();

@@ -93,14 +93,19 @@ void print_array(Session& s, ArrayRecord& record) {
     // Only a stop: a progress line would break into the printed rows.
     if (interrupted(s)) return;
     uint32_t length = std::min(count - start, block_elements);
-    if (!file.read(start, block.data(), length)) return;
-    for (uint32_t k = 0; k < length; ++k) {
+    // The elements that a short read gave are printed before its error.
+    const uint32_t read = file.read_some(start, block.data(), length);
+    for (uint32_t k = 0; k < read; ++k) {
       print_value(s, block[k]);
       uint64_t printed = uint64_t{start} + k + 1;
       if (printed % row == 0) {
         print_line_end(s);
         if (printed < count && printed % plane == 0) print_line_end(s);
       }
+    }
+    if (read < length) {
+      file.fail(AccessMode::read);
+      return;
     }
     start += length;
   }

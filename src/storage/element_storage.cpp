@@ -63,7 +63,8 @@ bool write_zeros(FileSystem& files, std::FILE* file, uint32_t count) {
 
 void ElementFile::open_file(AccessMode mode) {
   const OverflowFile& overflow = *record_->overflow_file;
-  file_ = overflow.files().open(overflow.path().c_str(), mode == AccessMode::read ? "rb" : "r+b");
+  file_ = overflow.files().open(overflow.path().c_str(), mode == AccessMode::read ? "rb" : "r+b",
+                               overflow.identity());
   if (file_ == nullptr) {
     ok_ = false;
     storage_error(*session_, *record_, not_found);
@@ -94,30 +95,43 @@ bool SharedElements::write(uint32_t position, const double* in, uint32_t count) 
 
 void ElementFile::fail(AccessMode mode) {
   ok_ = false;
+  read_error_waits_ = false;
   storage_error(*session_, *record_, mode == AccessMode::read ? unreadable : unwritable);
 }
 
 // Here the elements are on file, or the range lies past them.
 bool ElementFile::read_file(uint32_t position, double* out, uint32_t count) {
-  if (!ok_) return false;
-  if (!within(*record_, position, count) || file_ == nullptr) {
-    ok_ = false;
-    storage_error(*session_, *record_, unreadable);
-    return false;
-  }
-  if (!seek_to(position, false)) return false;
-  size_t bytes = size_t{count} * sizeof(double);
-  if (record_->overflow_file->files().read(out, bytes, file_) != bytes) {
-    ok_ = false;
-    storage_error(*session_, *record_, unreadable);
-    return false;
-  }
-  file_position_ += count;
-  return true;
+  if (read_file_some(position, out, count) == count) return true;
+  if (read_error_waits_) fail(AccessMode::read);
+  return false;
 }
 
+// A partial element at the end of a short read counts as not read: an
+// element is its 8 bytes or nothing.
+uint32_t ElementFile::read_file_some(uint32_t position, double* out, uint32_t count) {
+  if (!ok_) return 0;
+  if (!within(*record_, position, count) || file_ == nullptr) {
+    ok_ = false;
+    read_error_waits_ = true;
+    return 0;
+  }
+  if (!seek_to(position, false)) return 0;
+  size_t bytes = size_t{count} * sizeof(double);
+  size_t got = record_->overflow_file->files().read(out, bytes, file_);
+  if (got != bytes) {
+    ok_ = false;
+    read_error_waits_ = true;
+    return static_cast<uint32_t>(got / sizeof(double));
+  }
+  file_position_ += count;
+  return count;
+}
+
+// A write of no elements, the share of a read that gave none, moves
+// nothing.
 bool ElementFile::write_file(uint32_t position, const double* in, uint32_t count) {
   if (!ok_) return false;
+  if (count == 0) return true;
   if (!within(*record_, position, count) || file_ == nullptr) {
     ok_ = false;
     storage_error(*session_, *record_, unwritable);
@@ -218,7 +232,7 @@ void create_overflow_file(Session& s, ArrayRecord& record) {
     // filling it fails. Until then it is ours to remove, also when memory
     // runs out for its owner.
     try {
-      record.overflow_file = std::make_unique<OverflowFile>(s.files, made.path);
+      record.overflow_file = std::make_unique<OverflowFile>(s.files, made.path, made.identity);
     } catch (const std::bad_alloc&) {
       s.files.close(made.file);
       s.files.remove(made.path.c_str());

@@ -53,7 +53,13 @@ class ElementFile {
   }
   ElementFile(const ElementFile&) = delete;
   ElementFile& operator=(const ElementFile&) = delete;
-  ~ElementFile() { close(); }  // ignoring its result
+  // Closes, ignoring the result. A read error still waiting goes unraised:
+  // a pass that did not close its handle ended for a reason of its own (an
+  // error raised, or memory that ran out), which is the one to report.
+  ~ElementFile() {
+    read_error_waits_ = false;
+    close();
+  }
 
   bool ok() const { return ok_; }            // false after any failure
   ArrayRecord& record() const { return *record_; }
@@ -65,14 +71,27 @@ class ElementFile {
     std::copy_n(record_->elements.data() + position, count, out);
     return true;
   }
+  // The same elements as far as they can be read: gives how many came
+  // whole, all `count` or those before the first that can not be read.
+  // After fewer the handle has failed and its read error waits, so that
+  // the caller first uses the elements that came, as reading element by
+  // element would; fail(AccessMode::read) raises it, and so does close.
+  uint32_t read_some(uint32_t position, double* out, uint32_t count) {
+    if (!in_memory_within(position, count)) return read_file_some(position, out, count);
+    std::copy_n(record_->elements.data() + position, count, out);
+    return count;
+  }
   bool write(uint32_t position, const double* in, uint32_t count) {
     if (!in_memory_within(position, count)) return write_file(position, in, count);
     std::copy_n(in, count, record_->elements.data() + position);
     return true;
   }
   // Flushes written elements and closes; raises the write error of a failed
-  // flush. Idempotent.
-  bool close() { return file_ == nullptr ? ok_ : close_file(); }
+  // flush, or the read error that a short read left waiting. Idempotent.
+  bool close() {
+    if (read_error_waits_) fail(AccessMode::read);
+    return file_ == nullptr ? ok_ : close_file();
+  }
 
   // The elements for other threads while this handle stays open. Shared
   // for writing, the handle counts as written, so that closing it flushes.
@@ -81,7 +100,8 @@ class ElementFile {
     return SharedElements(*record_, file_, ok_);
   }
   // Marks the handle failed and raises its read or write error, for a
-  // failure that one of its SharedElements met.
+  // failure that one of its SharedElements met, or that a short read left
+  // waiting.
   void fail(AccessMode mode);
 
  private:
@@ -92,6 +112,7 @@ class ElementFile {
   }
   void open_file(AccessMode mode);
   bool read_file(uint32_t position, double* out, uint32_t count);
+  uint32_t read_file_some(uint32_t position, double* out, uint32_t count);
   bool write_file(uint32_t position, const double* in, uint32_t count);
   bool seek_to(uint32_t position, bool for_write);
   bool close_file();
@@ -101,6 +122,7 @@ class ElementFile {
   std::FILE* file_ = nullptr;   // none when the elements are in memory
   uint64_t file_position_ = 0;  // element position the file stands at
   bool ok_ = true;
+  bool read_error_waits_ = false;  // a short read failed the handle; its error is not raised yet
   bool dirty_ = false;          // written since the last flush
   bool last_was_write_ = false; // a switch between reading and writing needs a seek
 };

@@ -1,6 +1,5 @@
 #include "storage/overflow_file.h"
 
-#include "platform/file_system.h"
 #include "platform/fp_traps.h"
 
 namespace gridwork {
@@ -8,7 +7,8 @@ namespace gridwork {
 // Registered for the signal handlers, which remove every live file when the
 // process ends on a floating-point trap or a signal. The maker holds the end
 // signals back from the file's creation to here.
-OverflowFile::OverflowFile(FileSystem& files, std::string path) : files_(files), path_(std::move(path)) {
+OverflowFile::OverflowFile(FileSystem& files, std::string path, FileIdentity identity)
+    : files_(files), path_(std::move(path)), identity_(identity) {
   register_live_file(path_);
 }
 

@@ -1,27 +1,31 @@
 #pragma once
 // Ownership of one memory overflow file: the path lives as long as its
-// record, and the file is removed from the disk when the record goes.
+// record, and the file is removed from the disk when the record goes. The
+// file is the one made at the path, known by its identity: whatever is put
+// at the path behind the program's back is not it.
 #include <string>
 
-namespace gridwork {
+#include "platform/file_system.h"
 
-class FileSystem;
+namespace gridwork {
 
 class OverflowFile {
  public:
   // Takes over the file just made at `path`; made and taken over while an
   // EndSignalsHeld lives, so that no signal finds the file unowned.
-  OverflowFile(FileSystem& files, std::string path);
+  OverflowFile(FileSystem& files, std::string path, FileIdentity identity);
   OverflowFile(const OverflowFile&) = delete;
   OverflowFile& operator=(const OverflowFile&) = delete;
   ~OverflowFile();  // removes the file; a failed removal is not reported
 
   const std::string& path() const { return path_; }
+  const FileIdentity& identity() const { return identity_; }
   FileSystem& files() const { return files_; }
 
  private:
   FileSystem& files_;
   std::string path_;
+  FileIdentity identity_;  // of the file made at path_
 };
 
 }  // namespace gridwork

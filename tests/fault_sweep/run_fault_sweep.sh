@@ -40,6 +40,11 @@
 #    call of a worker thread of the matrix product when a floating-point
 #    trap in another worker ended the run before the failure could be
 #    reported;
+#  - a call of a unit that the expected output reports with a storage
+#    error anyway (a case that replaces or cuts short a file behind the
+#    program's back) gives that same report: the output is the expected
+#    one up to the end of it, and may differ after it, where the unit did
+#    less than it should have;
 #  - the run past the last call injects nothing, and every run before it
 #    injects its fault (but one that a trap ended first, as the product's
 #    workers may still make calls when another one traps).
@@ -137,7 +142,7 @@ check_run() {
   same=$(common_prefix "$out" "$expected")
   if cmp -s "$out" "$expected"; then
     if [[ -n $kind && $kind != close && $kind != remove && $pending != 1 ]] &&
-       ! [[ $worker == 1 && $status == 3 ]]; then
+       ! [[ $worker == 1 && $status == 3 ]] && ! storage_report_on "$expected" "$line"; then
       echo "the failed $kind on line $line left no trace in the output"
     fi
     return
@@ -146,6 +151,7 @@ check_run() {
     echo "output differs with ${kind:-no} fault from byte $((same + 1))"
     return
   fi
+  storage_report_on "$expected" "$line" "$same" && return
 
   local at number end message
   if [[ $pending == 1 ]]; then
@@ -166,12 +172,15 @@ check_run() {
   while (( kept > same )) && [[ $(tail -c +"$kept" "$out" | head -c 1) == "" ]]; do kept=$((kept - 1)); done
   if (( kept > same )); then
     echo "the failed $kind on line $line changed the output from byte $((same + 1)), before the report on line $number"
-  elif [[ ! $message =~ ^Memory\ overflow\ file\ for\ .*\ (not\ found|can\ not\ be\ read\ from|can\ not\ be\ written\ to)\.$ ]]; then
+  elif [[ ! $message =~ $storage_report ]]; then
     echo "the failed $kind on line $line is reported as: $message"
   elif [[ $number != "$line" ]]; then
     echo "the failed $kind on line $line is reported on line $number"
   fi
 }
+
+# The message of a failed storage call.
+storage_report='^Memory overflow file for .* (not found|can not be read from|can not be written to)\.$'
 
 # The fault's report makes the exit status 1. It can also stop the
 # statement that traps; or the values that the failed statement would have
@@ -203,6 +212,16 @@ reports() {
       at = offset + RSTART - 1; number = substr($0, RSTART + 14, RLENGTH - 15); reading = 1
     }
     { offset += size }' "$1"
+}
+
+# storage_report_on OUT LINE [WITHIN]: whether OUT reports a storage error
+# on line LINE, ending within its first WITHIN bytes when given.
+storage_report_on() {
+  local at number end message
+  while read -r at number end message; do
+    [[ $number == "$2" && $message =~ $storage_report ]] && (( end <= ${3:-end} )) && return 0
+  done < <(reports "$1")
+  return 1
 }
 
 # Files in the run directory that the case does not allow; a removal that

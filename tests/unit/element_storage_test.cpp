@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -190,24 +191,52 @@ TEST_F(ElementStorageTest, EveryElementWrittenIsOnTheFileOnceTheOperationEnds) {
   EXPECT_EQ(last, 1.0);
 }
 
-TEST_F(ElementStorageTest, AFileRemovedBehindTheProgramsBackIsNotFoundAtItsNextUse) {
+// Whatever takes the place of the file made, the file is gone for its
+// record; another array's file that a link names keeps its elements, and
+// the record's removal takes only the name.
+TEST_F(ElementStorageTest, AFileRemovedOrReplacedBehindTheProgramsBackIsNotFoundAtItsNextUse) {
   struct Case {
-    const char* name;
-    const char* detail;
+    const char* how;
+    void (*replace)(const std::string& path, const std::string& other);
   };
-  for (const Case& c : {Case{"x", "[x] not found"}, Case{nullptr, "--INTERNAL WORK MATRIX-- not found"}}) {
-    ArrayPtr other = array("y", {9000});
-    fill(*other, 1.0);
-    ArrayPtr record = array(c.name, {9000});
-    ASSERT_EQ(std::remove(record->overflow_file->path().c_str()), 0);
-    EXPECT_EQ(read_first_element(s, *record), 0.0);
-    expect_error(c.detail);
-    s.error = {};
-    ElementFile file = open_element_file(s, *record, AccessMode::write);
-    EXPECT_FALSE(file.ok());
-    expect_error(c.detail);
-    s.error = {};
-    EXPECT_EQ(contents(*other)[8999], 9000.0);
+  const Case replacements[] = {
+      {"removed", [](const std::string& path, const std::string&) { fs::remove(path); }},
+      {"a link to another array's file",
+       [](const std::string& path, const std::string& other) {
+         fs::remove(path);
+         fs::create_symlink(other, path);
+       }},
+      {"a copy moved over it",
+       [](const std::string& path, const std::string&) {
+         fs::copy_file(path, "copy");
+         fs::rename("copy", path);
+       }},
+      {"a FIFO", [](const std::string& path, const std::string&) {
+         fs::remove(path);
+         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+       }}};
+  for (const Case& c : replacements) {
+    for (const char* name : {"x", static_cast<const char*>(nullptr)}) {
+      const std::string detail = name ? "[x] not found" : "--INTERNAL WORK MATRIX-- not found";
+      ArrayPtr other = array("y", {9000});
+      fill(*other, 1.0);
+      ArrayPtr record = array(name, {9000});
+      c.replace(record->overflow_file->path(), other->overflow_file->path());
+      EXPECT_EQ(read_first_element(s, *record), 0.0) << c.how;
+      expect_error(detail);
+      s.error = {};
+      ElementFile file = open_element_file(s, *record, AccessMode::write);
+      EXPECT_FALSE(file.ok()) << c.how;
+      expect_error(detail);
+      s.error = {};
+      EXPECT_FALSE(write_element(file, 0, 99.0));
+      s.error = {};
+      file.close();
+      record.reset();
+      EXPECT_EQ(directory.names(), std::vector<std::string>{other->overflow_file->path()}) << c.how;
+      EXPECT_EQ(contents(*other)[0], 1.0) << c.how;
+      EXPECT_EQ(contents(*other)[8999], 9000.0) << c.how;
+    }
   }
 }
 
@@ -220,6 +249,46 @@ TEST_F(ElementStorageTest, AShortFileCannotBeReadFrom) {
   read_element(file, 5);
   expect_error("[x] can not be read from");
   EXPECT_FALSE(file.ok());
+}
+
+// A block read of a short file keeps the whole elements before its end and
+// leaves the error to the caller, which raises it once it has used them;
+// a handle closed first raises it there.
+TEST_F(ElementStorageTest, AShortReadGivesTheWholeElementsBeforeTheEndAndItsErrorWaits) {
+  struct Case {
+    uintmax_t bytes;
+    uint32_t whole;
+  };
+  for (const Case& c : {Case{0, 0}, Case{8, 1}, Case{16, 2}, Case{20, 2}, Case{23, 2}}) {
+    for (bool raised_by_close : {false, true}) {
+      ArrayPtr record = array("x", {9000});
+      fill(*record, 5.0);
+      fs::resize_file(record->overflow_file->path(), c.bytes);
+      ElementFile file = open_element_file(s, *record, AccessMode::read);
+      double block[5] = {};
+      ASSERT_EQ(file.read_some(0, block, 5), c.whole) << c.bytes;
+      for (uint32_t p = 0; p < c.whole; ++p) EXPECT_EQ(block[p], p + 5.0);
+      EXPECT_FALSE(file.ok());
+      EXPECT_EQ(s.error.code, ErrorCode::none);
+      EXPECT_EQ(file.read_some(0, block, 1), 0u);
+      EXPECT_EQ(s.error.code, ErrorCode::none);
+      if (raised_by_close) {
+        EXPECT_FALSE(file.close());
+      } else {
+        file.fail(AccessMode::read);
+      }
+      expect_error("[x] can not be read from");
+      s.error = {};
+      EXPECT_FALSE(file.close());
+      EXPECT_EQ(s.error.code, ErrorCode::none);
+    }
+  }
+  ArrayPtr whole = array("x", {9000});
+  ElementFile file = open_element_file(s, *whole, AccessMode::read);
+  double block[5];
+  EXPECT_EQ(file.read_some(8995, block, 5), 5u);
+  EXPECT_TRUE(file.close());
+  EXPECT_EQ(s.error.code, ErrorCode::none);
 }
 
 TEST_F(ElementStorageTest, FailedWritesFlushesAndSeeksAreReportedOnce) {

@@ -50,13 +50,13 @@ class FaultyFileSystem : public FileSystem {
     calls_.fill(0);
   }
 
-  std::FILE* create_exclusive(const char* path) override {
+  std::FILE* create_exclusive(const char* path, FileIdentity& made) override {
     if (fails(FileCall::create)) return nullptr;
-    return FileSystem::create_exclusive(path);
+    return FileSystem::create_exclusive(path, made);
   }
-  std::FILE* open(const char* path, const char* mode) override {
+  std::FILE* open(const char* path, const char* mode, const FileIdentity& expected) override {
     if (fails(FileCall::open)) return nullptr;
-    return FileSystem::open(path, mode);
+    return FileSystem::open(path, mode, expected);
   }
   std::size_t read(void* buffer, std::size_t bytes, std::FILE* file) override {
     if (fails(FileCall::read)) return 0;

@@ -30,8 +30,8 @@ class SignallingFileSystem : public FileSystem {
   bool signal_on_create = false;
   bool signal_on_remove = false;
 
-  std::FILE* create_exclusive(const char* path) override {
-    std::FILE* file = FileSystem::create_exclusive(path);
+  std::FILE* create_exclusive(const char* path, FileIdentity& made) override {
+    std::FILE* file = FileSystem::create_exclusive(path, made);
     if (signal_on_create) ::raise(SIGTERM);
     return file;
   }

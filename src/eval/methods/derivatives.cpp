@@ -89,16 +89,22 @@ void derive_list(Session& s) {
   if (!r.ok()) return;
 
   // The inner elements first, a block at a time; each block of results
-  // needs the values one place to either side of it.
+  // needs the values one place to either side of it. After a short read,
+  // the results whose neighbours both came are made before it fails.
   const uint32_t block = std::min(m - 2, block_elements);
   std::vector<double> window(block + 2), derived(block);
   WorkMeter meter(s, "derive_list", m);
   for (uint32_t p = 1; p < m - 1;) {
     if (!meter.check_point(p)) return;
     const uint32_t count = std::min(block_elements, m - 1 - p);
-    if (!y.read(p - 1, window.data(), count + 2)) return;
-    for (uint32_t i = 0; i < count; ++i) derived[i] = ((window[i + 2] - window[i]) / 2) / h;
-    if (!r.write(p, derived.data(), count)) return;
+    const uint32_t read = y.read_some(p - 1, window.data(), count + 2);
+    const uint32_t made = read < 2 ? 0 : read - 2;
+    for (uint32_t i = 0; i < made; ++i) derived[i] = ((window[i + 2] - window[i]) / 2) / h;
+    if (!r.write(p, derived.data(), made)) return;
+    if (made < count) {
+      y.fail(AccessMode::read);
+      return;
+    }
     p += count;
   }
   double head[3], tail[3];

@@ -38,15 +38,17 @@ class ListReader {
   ListReader(ElementFile& file, WorkMeter& meter)
       : file_(file), meter_(meter), block_(std::min(file.record().element_count, block_elements)) {}
 
-  // 0 after a failed read or an interrupt, with the error raised.
+  // 0 after a failed read or an interrupt, with the error raised. Of a
+  // short read, the elements that came serve as they are asked for; the
+  // first one asked for past them raises the read error.
   double operator()(uint32_t p) {
     if (p < first_ || p >= first_ + loaded_) {
       if (!meter_.check_point(p)) return 0.0;
       const uint32_t n = file_.record().element_count;
-      loaded_ = std::min(block_elements, n - p);
       first_ = p;
-      if (!file_.read(p, block_.data(), loaded_)) {
-        loaded_ = 0;
+      loaded_ = file_.read_some(p, block_.data(), std::min(block_elements, n - p));
+      if (loaded_ == 0) {
+        file_.fail(AccessMode::read);
         return 0.0;
       }
     }
