@@ -14,7 +14,7 @@ program=$(realpath "$1")
 runs=${2:-10}
 cores=${3:-0,1}
 here=$(dirname "$(realpath "$0")")
-cases=(recall_and_history completion interrupt_product prompt_interrupt_and_end)
+read -ra cases <<< "$(python3 "$here/terminal_test.py" --cases)"
 
 command -v strace > /dev/null || { echo "strace is needed" >&2; exit 2; }
 

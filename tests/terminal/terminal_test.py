@@ -2,6 +2,7 @@
 """Drives the program through a pseudo-terminal, as someone at the keyboard.
 
     terminal_test.py PROGRAM CASE
+    terminal_test.py --cases      (lists them)
 
 Each case starts the program in a fresh empty directory with the terminal
 as its standard input, output and error, types at it and reads the screen.
@@ -293,13 +294,46 @@ def prompt_interrupt_and_end(program, directory):
         terminal.kill()
 
 
+def interrupt_column_value(program, directory):
+    """Ctrl-C while a value line of a column is computed ends the line with
+    the report and drops the column: its target keeps its value, the lines
+    after it are read as commands again, and the value's work file is gone."""
+    terminal = Terminal(program, directory)
+    try:
+        terminal.wait_for(PROMPT)
+        terminal.enter("y = 2;")
+        terminal.enter("create array: a[3000, 3000];")
+        terminal.enter("create array: b[3000, 3000];")
+        files_before = work_files(directory)
+        terminal.enter("add into: y", then=CONTINUATION)
+        terminal.enter("5", then=CONTINUATION)
+        terminal.press("a * b * a * b * a * b * a * b")
+        terminal.type("\r")
+        terminal.wait_until(lambda: len(work_files(directory)) > len(files_before),
+                            "the product's work file")
+        terminal.type(CTRL_C)
+        terminal.wait_for("Interrupted.")
+        terminal.wait_for(PROMPT)
+        expect(work_files(directory) == files_before,
+               f"files after the interrupt: {work_files(directory)}")
+        terminal.enter("y;", " 2 ")
+        terminal.enter("quit", then="")
+        expect(terminal.wait_for_end() == 1, "exit status after the report is not 1")
+    finally:
+        terminal.kill()
+
+
 CASES = {f.__name__: f for f in (recall_and_history, completion, interrupt_product,
-                                 prompt_interrupt_and_end)}
+                                 prompt_interrupt_and_end, interrupt_column_value)}
 
 
 def main(argv):
+    if argv[1:] == ["--cases"]:
+        print(" ".join(CASES))
+        return 0
     if len(argv) != 3 or argv[2] not in CASES:
-        print(f"usage: {argv[0]} PROGRAM {{{'|'.join(CASES)}}}", file=sys.stderr)
+        print(f"usage: {argv[0]} PROGRAM {{{'|'.join(CASES)}}}\n"
+              f"       {argv[0]} --cases", file=sys.stderr)
         return 2
     program = os.path.realpath(argv[1])
     directory = tempfile.mkdtemp(prefix="gridwork-terminal.")
