@@ -8,6 +8,8 @@
 #
 # RUNS runs of each case (10), on the cores CORES, a list such as 0,1 (the
 # default), with one busy loop per core and one more. Fails when any run failed.
+# LeakSanitizer cannot work under a tracer: a sanitizer build runs here with
+# ASAN_OPTIONS=detect_leaks=0.
 set -uo pipefail
 
 program=$(realpath "$1")
