@@ -24,7 +24,11 @@ def one_delay(program, directory, wait):
         terminal.wait_for(PROMPT)
         terminal.enter("create array: a[3000, 3000];")
         terminal.enter("create array: b[3000, 3000];")
-        terminal.type("c = a * b * a * b * a * b * a * b;\r")
+        terminal.press("c = a * b * a * b * a * b * a * b;")
+        terminal.type("\r")
+        # Back in line mode once the editor has handed over the line: the
+        # statement's first second starts there, however slow the machine.
+        terminal.wait_for_line_mode(True)
         time.sleep(wait)
         sent = time.monotonic()
         terminal.type(CTRL_C)

@@ -6,8 +6,8 @@
 #
 # Each run has its own empty directory and gets one of SIGINT, SIGTERM,
 # SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM and SIGXCPU, between 1 and
-# 100 ms after its start. Fails when any run left a file or did not end by
-# its signal.
+# 100 ms after its first file appeared. Fails when any run left a file or
+# did not end by its signal.
 set -uo pipefail
 
 program=$(realpath "$1")
@@ -35,6 +35,11 @@ for ((run = 0; run < runs; run++)); do
   # the program keeps a signal ignored at start-up ignored.
   (cd "$dir" && ulimit -c 0 && exec env --default-signal "$program" < "$work/script.gw" > /dev/null) &
   pid=$!
+  # The moment counts from the first overflow file: by then the program has
+  # its handlers and is at work, however long it took to start.
+  until compgen -G "$dir/*" > /dev/null; do
+    kill -0 "$pid" 2> /dev/null || break
+  done
   sleep "$delay"
   kill -s "$signal" "$pid"
   # The shell's notice of each killed job is noise here.

@@ -130,7 +130,10 @@ void column_add(Session& s, std::optional<std::string_view> target_argument) {
          line = next_value_line(s)) {
       if (is_end_line(*line) || interrupted(s)) break;
       add_value(s, *line, sum);
-      if (s.failed()) break;
+      // A Ctrl-C that came after the line's last check point, while its
+      // work matrices were freed say, is still the line's: the next read
+      // would take it for one that came while no line was typed.
+      if (s.failed() || interrupted(s)) break;
     }
   }
   // A Ctrl-C at the prompt drops the column, and the target keeps its value.

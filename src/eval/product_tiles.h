@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "eval/product_kernel.h"
 #include "platform/interrupt.h"
@@ -117,16 +116,11 @@ class ProductControl {
   ProductFailure failure() const { return failure_.load(); }
   // Counts a finished tile on the progress line; whichever thread finds the
   // line free draws it, the others go on.
-  void tile_done() {
-    const uint64_t done = ++tiles_done_;
-    std::unique_lock<std::mutex> drawing(drawing_, std::try_to_lock);
-    if (drawing) progress_.reach(done);
-  }
+  void tile_done() { progress_.reach(++tiles_done_); }
 
  private:
   ProgressLine& progress_;
   std::atomic<uint64_t> tiles_done_{0};
-  std::mutex drawing_;  // one thread at a time writes the progress line
   std::atomic<bool> stop_{false};
   std::atomic<ProductFailure> failure_{ProductFailure::none};
 };

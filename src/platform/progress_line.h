@@ -3,18 +3,19 @@
 // for someone watching a terminal: it appears once the operation has run
 // for a second, is rewritten in place a few times a second and is erased
 // when the operation ends. Of nested operations only the outermost shows.
-// Nothing is written unless show_progress_on_terminal found a terminal.
+// Nothing is written unless show_progress_on_terminal found terminals.
 #include <cstdint>
 #include <string>
 
 namespace gridwork {
 
 // Called once at start-up: progress lines are shown from now on when
-// standard error is a terminal.
+// standard input and standard error are both terminals.
 void show_progress_on_terminal();
 
 // Takes the line off the screen, if one shows, before a message that ends
-// the run; safe in a signal handler.
+// the run, once a thread that draws it is done; nothing draws it again.
+// Safe in a signal handler.
 void erase_progress_line();
 
 class ProgressLine {
@@ -25,7 +26,9 @@ class ProgressLine {
   ProgressLine& operator=(const ProgressLine&) = delete;
   ~ProgressLine();
 
-  // `done` steps are done; cheap enough for every block of a pass.
+  // `done` steps are done; cheap enough for every block of a pass. Any
+  // thread of the operation may call it: the one that finds the line free
+  // draws it, the others go on.
   void reach(uint64_t done);
 
  private:

@@ -1,13 +1,16 @@
 // The column add where a transcript cannot look: what a target holds after
-// the input ends inside the column, and after its storage fails.
+// the input ends inside the column, after its storage fails, and after a
+// Ctrl-C that comes once a value line's work is past its check points.
 #include "driver/column_add.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
 
 #include "array_session.h"
+#include "platform/interrupt.h"
 #include "storage/element_storage.h"
 
 namespace gridwork {
@@ -48,6 +51,54 @@ TEST_F(ColumnAddTest, ATargetWhoseFileIsGoneKeepsTheErrorAndNoFileIsMade) {
   in.str("4\nendadd\n");
   EXPECT_EQ(run("add into: total\n"), "ERROR ON LINE 1:\nMemory overflow file for [total] not found.\n");
   EXPECT_EQ(file_count(), 0u);
+}
+
+// The real file system, with a Ctrl-C typed while each file is removed.
+class InterruptedRemovals : public FileSystem {
+ public:
+  bool remove(const char* path) override {
+    ::raise(SIGINT);
+    return FileSystem::remove(path);
+  }
+};
+
+// SIGINT notes a request for the life of one, as at a terminal.
+class InterruptsCaught {
+ public:
+  InterruptsCaught() {
+    sigaction(SIGINT, nullptr, &previous_);
+    catch_interrupts();
+  }
+  InterruptsCaught(const InterruptsCaught&) = delete;
+  InterruptsCaught& operator=(const InterruptsCaught&) = delete;
+  ~InterruptsCaught() {
+    take_interrupt();
+    sigaction(SIGINT, &previous_, nullptr);
+  }
+
+ private:
+  struct sigaction previous_;
+};
+
+// The next read would take the request for one that came while no line was
+// typed, and the column would go on with the next command as a value.
+TEST(ColumnAddInterruptTest, ACtrlCWhileTheWorkMatricesOfAValueAreFreedEndsTheColumn) {
+  ScratchDirectory directory("column-interrupt");
+  InterruptedRemovals files;
+  std::istringstream in("1 + 2\nendadd\n");
+  std::ostringstream out, err;
+  Session s{in, out, err, files};
+  s.in_memory_limit = 0;  // the value's work matrix lives in a file
+  InterruptsCaught caught;
+  s.lines.statement_buffer = "add:";
+  s.driver.statement_complete = true;
+  run_unit(s, "add:");
+  report_error(s, s.driver.current_line);
+  EXPECT_EQ(out.str(), "ERROR ON LINE 1:\nInterrupted.\n");
+  EXPECT_EQ(directory.file_count(), 0u);
+  std::string rest;
+  std::getline(in, rest);
+  EXPECT_EQ(rest, "endadd");
 }
 
 }  // namespace
