@@ -30,6 +30,8 @@ for ((i = 0; i <= ${#listed[@]}; i++)); do
 done
 
 export GRIDWORK_TERMINAL_WRAPPER="strace -f -o /dev/null"
+# No lasting recall in the home of whoever runs this.
+export XDG_STATE_HOME=/dev/null/gridwork-tests
 failed=0
 for case in "${cases[@]}"; do
   passed=0

@@ -94,7 +94,8 @@ TEST(ColumnAddInterruptTest, ACtrlCWhileTheWorkMatricesOfAValueAreFreedEndsTheCo
   s.driver.statement_complete = true;
   run_unit(s, "add:");
   report_error(s, s.driver.current_line);
-  EXPECT_EQ(out.str(), "ERROR ON LINE 1:\nInterrupted.\n");
+  // The line end ends the "^C" the terminal has echoed.
+  EXPECT_EQ(out.str(), "\nERROR ON LINE 1:\nInterrupted.\n");
   EXPECT_EQ(directory.file_count(), 0u);
   std::string rest;
   std::getline(in, rest);
