@@ -16,10 +16,28 @@ namespace gridwork {
 // True for the codes of the element-wise function library.
 constexpr bool is_element_function(uint8_t code) {
   switch (code) {
-    case fn_abs: case fn_arccos: case fn_arcsin: case fn_arctan: case fn_arctan4:
-    case fn_log_b: case fn_ceil: case fn_cos: case fn_cosec: case fn_cotan: case fn_exp:
-    case fn_floor: case fn_hypcos: case fn_hypsin: case fn_hyptan: case fn_log: case fn_mod:
-    case fn_ln: case fn_sec: case fn_sin: case fn_sqrt: case fn_tan:
+    case fn_abs:
+    case fn_arccos:
+    case fn_arcsin:
+    case fn_arctan:
+    case fn_arctan4:
+    case fn_log_b:
+    case fn_ceil:
+    case fn_cos:
+    case fn_cosec:
+    case fn_cotan:
+    case fn_exp:
+    case fn_floor:
+    case fn_hypcos:
+    case fn_hypsin:
+    case fn_hyptan:
+    case fn_log:
+    case fn_mod:
+    case fn_ln:
+    case fn_sec:
+    case fn_sin:
+    case fn_sqrt:
+    case fn_tan:
       return true;
     default:
       return false;
@@ -38,20 +56,27 @@ constexpr bool takes_two_arguments(uint8_t code) {
 template <class Maths, class Pass>
 bool with_formula(uint8_t code, double v, const Maths& m, Pass pass) {
   switch (code) {
-    case fn_abs: return pass([](double x) { return std::fabs(x); });
-    case fn_arccos: return pass([&m](double x) { return m.acos(x); });
-    case fn_arcsin: return pass([&m](double x) { return m.asin(x); });
-    case fn_arctan: return pass([](double x) { return std::atan(x); });
+    case fn_abs:
+      return pass([](double x) { return std::fabs(x); });
+    case fn_arccos:
+      return pass([&m](double x) { return m.acos(x); });
+    case fn_arcsin:
+      return pass([&m](double x) { return m.asin(x); });
+    case fn_arctan:
+      return pass([](double x) { return std::atan(x); });
     // The angle of the point (v, x).
-    case fn_arctan4: return pass([&m, v](double x) { return m.atan2(x, v); });
+    case fn_arctan4:
+      return pass([&m, v](double x) { return m.atan2(x, v); });
     case fn_log_b:
       return pass([&m, v](double x) {
         const double of_x = m.log(x);
         const double of_base = m.log(v);
         return of_x / of_base;
       });
-    case fn_ceil: return pass([](double x) { return std::ceil(x); });
-    case fn_cos: return pass([&m](double x) { return m.cos(x); });
+    case fn_ceil:
+      return pass([](double x) { return std::ceil(x); });
+    case fn_cos:
+      return pass([&m](double x) { return m.cos(x); });
     // cot²x: the cotangent, then divided by the tangent.
     case fn_cosec:
       return pass([&m](double x) {
@@ -65,16 +90,23 @@ bool with_formula(uint8_t code, double v, const Maths& m, Pass pass) {
         const double c = m.cos(x);
         return c / m.sin(x);
       });
-    case fn_exp: return pass([&m](double x) { return m.exp(x); });
-    case fn_floor: return pass([](double x) { return std::floor(x); });
-    case fn_hypcos: return pass([&m](double x) { return m.cosh(x); });
-    case fn_hypsin: return pass([&m](double x) { return m.sinh(x); });
-    case fn_hyptan: return pass([](double x) { return std::tanh(x); });
-    case fn_log: return pass([&m](double x) { return m.log10(x); });
+    case fn_exp:
+      return pass([&m](double x) { return m.exp(x); });
+    case fn_floor:
+      return pass([](double x) { return std::floor(x); });
+    case fn_hypcos:
+      return pass([&m](double x) { return m.cosh(x); });
+    case fn_hypsin:
+      return pass([&m](double x) { return m.sinh(x); });
+    case fn_hyptan:
+      return pass([](double x) { return std::tanh(x); });
+    case fn_log:
+      return pass([&m](double x) { return m.log10(x); });
     // The remainder keeps the sign of x; a divisor of 0 gives 0.
     case fn_mod:
       return pass([v](double x) { return v == 0.0 ? 0.0 : x - v * std::trunc(x / v); });
-    case fn_ln: return pass([&m](double x) { return m.log(x); });
+    case fn_ln:
+      return pass([&m](double x) { return m.log(x); });
     // tan²x: the tangent divided by the cotangent, the cotangent first.
     case fn_sec:
       return pass([&m](double x) {
@@ -83,10 +115,14 @@ bool with_formula(uint8_t code, double v, const Maths& m, Pass pass) {
         const double t = m.tan(x);
         return t / cotangent;
       });
-    case fn_sin: return pass([&m](double x) { return m.sin(x); });
-    case fn_sqrt: return pass([&m](double x) { return m.sqrt(x); });
-    case fn_tan: return pass([&m](double x) { return m.tan(x); });
-    default: return false;
+    case fn_sin:
+      return pass([&m](double x) { return m.sin(x); });
+    case fn_sqrt:
+      return pass([&m](double x) { return m.sqrt(x); });
+    case fn_tan:
+      return pass([&m](double x) { return m.tan(x); });
+    default:
+      return false;
   }
 }
 

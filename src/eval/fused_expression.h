@@ -13,12 +13,12 @@
 namespace gridwork {
 
 struct FusedNode {
-  uint8_t code = 0;               // op_operand for an operand, else the operator or function
-  int32_t first = -1;             // the operand: negate, a function's source, a sum's left,
-                                  // a scaling's factor, a division's dividend
-  int32_t second = -1;            // the right operand, the scaled array, the divisor, a
-                                  // function's single value; -1 for none
-  ArrayRecord* operand = nullptr; // op_operand only
+  uint8_t code = 0;                    // op_operand for an operand, else the operator or function
+  int32_t first = -1;                  // the operand: negate, a function's source, a sum's left,
+                                       // a scaling's factor, a division's dividend
+  int32_t second = -1;                 // the right operand, the scaled array, the divisor, a
+                                       // function's single value; -1 for none
+  ArrayRecord* operand = nullptr;      // op_operand only
   const ArrayRecord* shape = nullptr;  // the record whose shape the result takes
   bool single() const { return shape->element_count == 1; }
 };

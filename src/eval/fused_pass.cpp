@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cfenv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -51,9 +51,7 @@ struct Value {
 
 bool usable_divisor(double d) { return d != 0.0 && !std::isnan(d); }
 
-bool is_array_operation(const FusedNode& node) {
-  return !node.single() && node.code != op_operand;
-}
+bool is_array_operation(const FusedNode& node) { return !node.single() && node.code != op_operand; }
 
 size_t array_operations(const FusedExpression& expression) {
   return static_cast<size_t>(
@@ -86,15 +84,25 @@ class Pass {
       const double b = node.second < 0 ? 0.0 : single(node.second);
       double& out = values_[i].single;
       switch (node.code) {
-        case op_add: out = a + b; break;
-        case op_subtract: out = a - b; break;
-        case op_multiply: out = a * b; break;
+        case op_add:
+          out = a + b;
+          break;
+        case op_subtract:
+          out = a - b;
+          break;
+        case op_multiply:
+          out = a * b;
+          break;
         case op_divide:
           if (!usable_divisor(b)) return Outcome::given_up;
           out = one_record(expression_, node) ? 1.0 : a / b;
           break;
-        case op_power: out = HeldMaths{clean_}.pow(a, b); break;
-        case op_negate: out = -a; break;
+        case op_power:
+          out = HeldMaths{clean_}.pow(a, b);
+          break;
+        case op_negate:
+          out = -a;
+          break;
         default:
           with_formula(node.code, b, HeldMaths{clean_}, [&](auto formula) {
             out = formula(a);

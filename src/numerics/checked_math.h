@@ -207,20 +207,42 @@ struct HeldMaths {
     clean = false;
     return x;
   }
-  double sqrt(double x) const { return sqrt_or(x, [this](double v) { return fault(v); }); }
-  double acos(double x) const { return acos_or(x, [this](double v) { return fault(v); }); }
-  double asin(double x) const { return asin_or(x, [this](double v) { return fault(v); }); }
+  double sqrt(double x) const {
+    return sqrt_or(x, [this](double v) { return fault(v); });
+  }
+  double acos(double x) const {
+    return acos_or(x, [this](double v) { return fault(v); });
+  }
+  double asin(double x) const {
+    return asin_or(x, [this](double v) { return fault(v); });
+  }
   double atan2(double y, double x) const {
     return atan2_or(y, x, [this](double a, double) { return fault(a); });
   }
-  double exp(double x) const { return exp_or(x, [this](double v) { return fault(v); }); }
-  double cosh(double x) const { return cosh_or(x, [this](double v) { return fault(v); }); }
-  double sinh(double x) const { return sinh_or(x, [this](double v) { return fault(v); }); }
-  double log(double x) const { return log_or(x, [this](double v) { return fault(v); }); }
-  double log10(double x) const { return log10_or(x, [this](double v) { return fault(v); }); }
-  double sin(double x) const { return sin_or(x, [this](double v) { return fault(v); }); }
-  double cos(double x) const { return cos_or(x, [this](double v) { return fault(v); }); }
-  double tan(double x) const { return tan_or(x, [this](double v) { return fault(v); }); }
+  double exp(double x) const {
+    return exp_or(x, [this](double v) { return fault(v); });
+  }
+  double cosh(double x) const {
+    return cosh_or(x, [this](double v) { return fault(v); });
+  }
+  double sinh(double x) const {
+    return sinh_or(x, [this](double v) { return fault(v); });
+  }
+  double log(double x) const {
+    return log_or(x, [this](double v) { return fault(v); });
+  }
+  double log10(double x) const {
+    return log10_or(x, [this](double v) { return fault(v); });
+  }
+  double sin(double x) const {
+    return sin_or(x, [this](double v) { return fault(v); });
+  }
+  double cos(double x) const {
+    return cos_or(x, [this](double v) { return fault(v); });
+  }
+  double tan(double x) const {
+    return tan_or(x, [this](double v) { return fault(v); });
+  }
   double pow(double base, double exponent) const { return held_pow(base, exponent, clean); }
 };
 

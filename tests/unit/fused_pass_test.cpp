@@ -45,24 +45,27 @@ const std::vector<Case>& cases() {
        {"u = a*x^2", "t = b/x", "u = u - t", "t = a*(x - 1)", "t = t*-x", "u = u + t"}},
       {"f = exp(b*0.01) + cos(a) - tan(a*0.1) + hypsin(b*0.001) + hypcos(b*0.001)",
        {"u = b*0.01", "u = exp(u)", "t = cos(a)", "u = u + t", "t = a*0.1", "t = tan(t)",
-        "u = u - t", "t = b*0.001", "t = hypsin(t)", "u = u + t", "t = b*0.001",
-        "t = hypcos(t)", "u = u + t"}},
+        "u = u - t", "t = b*0.001", "t = hypsin(t)", "u = u + t", "t = b*0.001", "t = hypcos(t)",
+        "u = u + t"}},
       {"f = cosec(a) + sec(a) - cotan(a) + log(a)",
        {"u = cosec(a)", "t = sec(a)", "u = u + t", "t = cotan(a)", "u = u - t", "t = log(a)",
         "u = u + t"}},
       {"f = arccos(b*0.0001) + arcsin(b*0.0001)*(2^0.5 - (-2)^3)",
-       {"u = b*0.0001", "u = arccos(u)", "t = b*0.0001", "t = arcsin(t)",
-        "t = t*(2^0.5 - (-2)^3)", "u = u + t"}},
+       {"u = b*0.0001", "u = arccos(u)", "t = b*0.0001", "t = arcsin(t)", "t = t*(2^0.5 - (-2)^3)",
+        "u = u + t"}},
       {"f = (a + a)/x/x - a", {"u = a + a", "u = u/x", "u = u/x", "u = u - a"}},
       // What the routines report on, in their order, operator by operator.
       {"f = sqrt(b) + a", {"u = sqrt(b)", "u = u + a"}, Course::reports},
       {"f = ln(a - a) + log(b) + a",
-       {"u = a - a", "u = ln(u)", "t = log(b)", "u = u + t", "u = u + a"}, Course::reports},
+       {"u = a - a", "u = ln(u)", "t = log(b)", "u = u + t", "u = u + a"},
+       Course::reports},
       {"f = exp(a) - exp(b)", {"u = exp(a)", "t = exp(b)", "u = u - t"}, Course::reports},
       {"f = sin(a*1e16) + cos(b*1e16)",
-       {"u = a*1e16", "u = sin(u)", "t = b*1e16", "t = cos(t)", "u = u + t"}, Course::reports},
+       {"u = a*1e16", "u = sin(u)", "t = b*1e16", "t = cos(t)", "u = u + t"},
+       Course::reports},
       {"f = a*(-8)^(1/3) + arctan4(0, 0)*b",
-       {"u = a*(-8)^(1/3)", "t = arctan4(0, 0)*b", "u = u + t"}, Course::reports},
+       {"u = a*(-8)^(1/3)", "t = arctan4(0, 0)*b", "u = u + t"},
+       Course::reports},
       {"f = sqrt(b)/z + a", {"u = sqrt(b)", "u = u/z"}, Course::error_5},
       {"f = (a - a)/z", {"u = a - a", "u = u/z"}, Course::error_5},
       // What the traps catch when they are on: here the values go on, as
@@ -84,7 +87,8 @@ std::vector<double> values_of_a(uint32_t n) {
 }
 std::vector<double> values_of_b(uint32_t n) {
   std::vector<double> values(n);
-  for (uint32_t p = 0; p < n; ++p) values[p] = (p % 3 == 0 ? -1.0 : 1.0) * ((p % 5000) * 1.37 + 0.1);
+  for (uint32_t p = 0; p < n; ++p)
+    values[p] = (p % 3 == 0 ? -1.0 : 1.0) * ((p % 5000) * 1.37 + 0.1);
   values[1] = -0.0;
   values[n / 2] = DBL_MIN / 4;
   values[n - 2] = 0.0;
