@@ -69,4 +69,10 @@ constexpr bool is_operator_code(uint8_t code) {
          code == op_open || code == op_power || code == op_subtract;
 }
 
+// The end of a piece of codes: the end of the string, an item separator or
+// the value mark.
+constexpr bool ends_piece(uint8_t code) {
+  return code == op_end || code == op_item_separator || code == op_value_mark;
+}
+
 }  // namespace gridwork

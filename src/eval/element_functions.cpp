@@ -1,10 +1,6 @@
-// The element-wise function library. Each element goes to its formula on
-// its own, in storage order, a block at a time; the formulas are written in
-// the order in which their parts are computed, since that order decides
-// which report comes first and where a division traps. The checked
-// wrappers give the substitute values; a division by zero or an invalid
-// result inside a formula itself (cotan at 0, log_b to base 1) is left to
-// the traps.
+// The element-wise function library. Each element goes to its formula
+// (eval/element_formulas.h) on its own, in storage order, a block at a
+// time; the checked wrappers give the substitute values.
 #include "eval/element_functions.h"
 
 #include <algorithm>
@@ -14,6 +10,7 @@
 
 #include "compiler/opcodes.h"
 #include "core/error.h"
+#include "eval/element_formulas.h"
 #include "eval/evaluator.h"
 #include "eval/work_matrices.h"
 #include "eval/work_meter.h"
@@ -100,61 +97,13 @@ bool transform(Session& s, ElementFile& source, ElementFile& result, Formula for
   return true;
 }
 
-// False when the code is none of the library's functions.
+// False, with the error set, when the code is none of the library's functions.
 bool apply_formula(Session& s, uint8_t code, double v, ElementFile& in, ElementFile& out) {
-  switch (code) {
-    case fn_abs: return transform(s, in, out, [](double x) { return std::fabs(x); });
-    case fn_arccos: return transform(s, in, out, [&s](double x) { return checked_acos(s, x); });
-    case fn_arcsin: return transform(s, in, out, [&s](double x) { return checked_asin(s, x); });
-    case fn_arctan: return transform(s, in, out, [](double x) { return std::atan(x); });
-    // The angle of the point (v, x).
-    case fn_arctan4:
-      return transform(s, in, out, [&s, v](double x) { return checked_atan2(s, x, v); });
-    case fn_log_b:
-      return transform(s, in, out, [&s, v](double x) {
-        const double of_x = checked_log(s, x);
-        const double of_base = checked_log(s, v);
-        return of_x / of_base;
-      });
-    case fn_ceil: return transform(s, in, out, [](double x) { return std::ceil(x); });
-    case fn_cos: return transform(s, in, out, [&s](double x) { return checked_cos(s, x); });
-    // cot²x: the cotangent, then divided by the tangent.
-    case fn_cosec:
-      return transform(s, in, out, [&s](double x) {
-        const double c = checked_cos(s, x);
-        const double cotangent = c / checked_sin(s, x);
-        const double t = checked_tan(s, x);
-        return cotangent / t;
-      });
-    case fn_cotan:
-      return transform(s, in, out, [&s](double x) {
-        const double c = checked_cos(s, x);
-        return c / checked_sin(s, x);
-      });
-    case fn_exp: return transform(s, in, out, [&s](double x) { return checked_exp(s, x); });
-    case fn_floor: return transform(s, in, out, [](double x) { return std::floor(x); });
-    case fn_hypcos: return transform(s, in, out, [&s](double x) { return checked_cosh(s, x); });
-    case fn_hypsin: return transform(s, in, out, [&s](double x) { return checked_sinh(s, x); });
-    case fn_hyptan: return transform(s, in, out, [](double x) { return std::tanh(x); });
-    case fn_log: return transform(s, in, out, [&s](double x) { return checked_log10(s, x); });
-    // The remainder keeps the sign of x; a divisor of 0 gives 0.
-    case fn_mod:
-      return transform(s, in, out,
-                       [v](double x) { return v == 0.0 ? 0.0 : x - v * std::trunc(x / v); });
-    case fn_ln: return transform(s, in, out, [&s](double x) { return checked_log(s, x); });
-    // tan²x: the tangent divided by the cotangent, the cotangent first.
-    case fn_sec:
-      return transform(s, in, out, [&s](double x) {
-        const double c = checked_cos(s, x);
-        const double cotangent = c / checked_sin(s, x);
-        const double t = checked_tan(s, x);
-        return t / cotangent;
-      });
-    case fn_sin: return transform(s, in, out, [&s](double x) { return checked_sin(s, x); });
-    case fn_sqrt: return transform(s, in, out, [&s](double x) { return checked_sqrt(s, x); });
-    case fn_tan: return transform(s, in, out, [&s](double x) { return checked_tan(s, x); });
-    default: raise_error(s, ErrorCode::malformed_equation); return false;
-  }
+  const bool done = with_formula(code, v, CheckedMaths{s},
+                                  [&](auto formula) { return transform(s, in, out, formula); });
+  // A pass that stopped has raised its error already.
+  if (!done && !s.failed()) raise_error(s, ErrorCode::malformed_equation);
+  return done;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "eval/arithmetic.h"
 #include "eval/create_or_redimension.h"
 #include "eval/element_functions.h"
+#include "eval/fused_pass.h"
 #include "eval/matrix_product.h"
 #include "eval/methods/derivatives.h"
 #include "eval/methods/integration.h"
@@ -285,10 +286,6 @@ void run_code(Session& s, const uint8_t* code, size_t i, const OperandList& oper
   }
 }
 
-bool ends_piece(uint8_t code) {
-  return code == op_end || code == op_item_separator || code == op_value_mark;
-}
-
 }  // namespace
 
 ArrayRecord* evaluate(Session& s, const uint8_t* code, const OperandList& operands,
@@ -299,9 +296,12 @@ ArrayRecord* evaluate(Session& s, const uint8_t* code, const OperandList& operan
   // that a failed create still takes its array away and a numerical method
   // still gives its variable back its value.
   try {
-    for (size_t i = 0; !ends_piece(code[i]) && !s.failed(); ++i) run_code(s, code, i, operands, cursor);
-    while (!s.failed() && !s.evaluator.operators.empty()) apply_top_operator(s);
-    if (!s.failed()) result = pop_operand(s);
+    result = evaluate_fused(s, code, operands, cursor);
+    if (result == nullptr && !s.failed()) {
+      for (size_t i = 0; !ends_piece(code[i]) && !s.failed(); ++i) run_code(s, code, i, operands, cursor);
+      while (!s.failed() && !s.evaluator.operators.empty()) apply_top_operator(s);
+      if (!s.failed()) result = pop_operand(s);
+    }
   } catch (const std::bad_alloc&) {
     raise_out_of_memory(s);
   }

@@ -37,6 +37,12 @@ ArrayRecord* make_work_matrix_like(Session& s, const ArrayRecord& source) {
   return s.failed() ? nullptr : matrix;
 }
 
+void free_last_work_matrix(Session& s) {
+  auto& list = s.evaluator.release_list;
+  free_array_record(s, std::move(list.back()));
+  list.pop_back();
+}
+
 ArrayRecord* make_single_work_matrix(Session& s) {
   ArrayRecord* matrix = register_work_matrix(s, take_spare_record(s));
   give_storage(s, *matrix);

@@ -16,6 +16,10 @@ ArrayRecord* register_work_matrix(Session& s, ArrayPtr matrix);
 // the release list; nullptr after an error.
 ArrayRecord* make_work_matrix_like(Session& s, const ArrayRecord& source);
 
+// Frees the work matrix made last, which nothing refers to yet: a result
+// that is given up before anything used it.
+void free_last_work_matrix(Session& s);
+
 // Registers a new unnamed record of one dimension of size 1 for release and
 // gives it; nullptr after an error.
 ArrayRecord* make_single_work_matrix(Session& s);

@@ -122,6 +122,17 @@ double checked_pow(Session& s, double base, double exponent) {
   return result;
 }
 
+double held_pow(double base, double exponent, bool& clean) {
+  if (std::isnan(base) || std::isnan(exponent)) return std::pow(base, exponent);
+  const bool whole = std::trunc(exponent) == exponent;
+  if ((base < 0.0 && !whole) || (base == 0.0 && exponent < 0.0) ||
+      !far_from_overflow(base, exponent)) {
+    clean = false;
+    return 0.0;
+  }
+  return std::pow(base, exponent);
+}
+
 double checked_sqrt_rest(Session& s, double x) {
   if (std::isnan(x)) return x;
   if (x >= 0.0) return std::sqrt(x);

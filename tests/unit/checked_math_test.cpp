@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -154,6 +155,41 @@ TEST(CheckedMathTest, EachFaultGivesItsReportAndSubstituteAndRaisesNoFlag) {
     EXPECT_TRUE(same_value(value, c.expected)) << c.label << ": " << value;
     EXPECT_EQ(err.str(), c.report) << c.label;
     EXPECT_FALSE(s.failed()) << c.label;
+  }
+}
+
+// The routine of a case, by the first word of its label, as a pass that
+// holds its reports computes it.
+double held(const Case& c, bool& clean) {
+  const HeldMaths m{clean};
+  const std::string routine(c.label, std::strcspn(c.label, " "));
+  if (routine == "acos") return m.acos(c.x);
+  if (routine == "asin") return m.asin(c.x);
+  if (routine == "atan2") return m.atan2(c.x, c.y);
+  if (routine == "exp") return m.exp(c.x);
+  if (routine == "cosh") return m.cosh(c.x);
+  if (routine == "sinh") return m.sinh(c.x);
+  if (routine == "log") return m.log(c.x);
+  if (routine == "log10") return m.log10(c.x);
+  if (routine == "sin") return m.sin(c.x);
+  if (routine == "cos") return m.cos(c.x);
+  if (routine == "tan") return m.tan(c.x);
+  if (routine == "sqrt") return m.sqrt(c.x);
+  EXPECT_EQ(routine, "pow");
+  return m.pow(c.x, c.y);
+}
+
+// Where the held routine stays clean it gives the checked routine's bits,
+// and wherever the checked routine reports it does not stay clean. (It may
+// also give up without a report, near the edge of the range, where the
+// checked routine looks at the library's own result.)
+TEST(CheckedMathTest, HeldRoutinesGiveTheCheckedValueOrNoteTheFault) {
+  fedisableexcept(trapped);
+  for (const Case& c : cases()) {
+    bool clean = true;
+    const double value = held(c, clean);
+    EXPECT_TRUE(*c.report == '\0' || !clean) << c.label;
+    EXPECT_TRUE(!clean || same_value(value, c.expected)) << c.label << ": " << value;
   }
 }
 

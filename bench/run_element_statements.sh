@@ -1,0 +1,100 @@
+#!/bin/sh
+# Element-wise statements over an array of 1,000,000 elements on file, as
+# whole scripts through the gridwork binary, each timed less the same
+# script without the statements (the set-up that makes the array): ten
+# statements of one operator each, and one statement of fourteen
+# operators. Beside them numpy does the same operations on the same values
+# in process, where /usr/bin/python3 has it (Debian's python3-numpy); the
+# peer is skipped when it is missing. Best of seven runs each, in a scratch
+# directory that goes afterwards.
+# Usage: bench/run_element_statements.sh BUILD_DIR
+set -eu
+binary=$(cd "$1" && pwd)/gridwork
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/element_statements.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+
+# r: 1,000 values, spread to 1,000,000 by scaled copies (a statement holds
+# at most 100 characters, so no longer data list fits in one).
+awk 'BEGIN {
+  print "create array: a[1000];"
+  for (i = 1; i <= 1000; i++) printf "a[%d] = %.6g;\n", i, 0.5 + i * 0.731
+  copies = "1.00, 1.01, 1.02, 1.03, 1.04, 1.05, 1.06, 1.07, 1.08, 1.09"
+  split(copies, factor, ", ")
+  n = 1000
+  split("a b c r", name, " ")
+  for (k = 2; k <= 4; k++) {
+    n *= 10
+    printf "create array: %s[%d];\n%s = ", name[k], n, name[k]
+    for (j = 1; j <= 10; j++) printf "%s%s*%s", (j > 1 ? ", " : ""), name[k - 1], factor[j]
+    print ";"
+  }
+  print "delete array: a"; print "delete array: b"; print "delete array: c"
+  print "create array: e[1000000];"
+}' > setup.gw
+
+ten="e = r + r;
+e = r - r;
+e = r * 2;
+e = r / 3;
+e = -r;
+e = sqrt(r);
+e = sin(r);
+e = cos(r);
+e = ln(r);
+e = abs(r);"
+fourteen="e = sin(sqrt((sin(sqrt((r*0.000001+r)/3))+sqrt((r*0.000001+r)/3))*2.5))/7;"
+{ cat setup.gw; echo "$ten"; } > ten.gw
+{ cat setup.gw; echo "$fourteen"; } > fourteen.gw
+
+# Usage: best_of_seven SCRIPT ; sets best to the shortest run in ns.
+best_of_seven() {
+  best=
+  for run in 1 2 3 4 5 6 7; do
+    start=$(date +%s%N)
+    "$binary" < "$1" > /dev/null
+    end=$(date +%s%N)
+    elapsed=$((end - start))
+    if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
+  done
+}
+
+best_of_seven setup.gw
+setup=$best
+best_of_seven ten.gw
+ten_ns=$((best - setup))
+best_of_seven fourteen.gw
+fourteen_ns=$((best - setup))
+awk -v s="$setup" -v t="$ten_ns" -v f="$fourteen_ns" 'BEGIN {
+  printf "gridwork set-up script alone: %.1f ms\n", s / 1e6
+  printf "  gridwork  ten one-operator statements: %6.1f ms\n", t / 1e6
+  printf "  gridwork  one 14-operator statement:   %6.1f ms\n", f / 1e6
+}'
+
+python=/usr/bin/python3
+if [ -x "$python" ] && "$python" -c "import numpy" 2> /dev/null; then
+  "$python" - <<'PYTHON'
+import timeit
+import numpy as np
+
+a = np.array([float("%.6g" % (0.5 + i * 0.731)) for i in range(1, 1001)])
+factors = [1.00, 1.01, 1.02, 1.03, 1.04, 1.05, 1.06, 1.07, 1.08, 1.09]
+r = a
+for _ in range(3):
+    r = np.concatenate([r * f for f in factors])
+
+def ten():
+    e = r + r; e = r - r; e = r * 2; e = r / 3; e = -r
+    e = np.sqrt(r); e = np.sin(r); e = np.cos(r); e = np.log(r); e = np.abs(r)
+    return e
+
+def fourteen():
+    return np.sin(np.sqrt((np.sin(np.sqrt((r*0.000001+r)/3))+np.sqrt((r*0.000001+r)/3))*2.5))/7
+
+for label, work in (("ten one-operator statements", ten), ("one 14-operator statement:  ", fourteen)):
+    best = min(timeit.repeat(work, number=1, repeat=7))
+    print("  numpy     %s %6.1f ms" % (label + ":" if ":" not in label else label, best * 1e3))
+PYTHON
+else
+  echo "  numpy: skipped (install Debian's python3-numpy for /usr/bin/python3)"
+fi

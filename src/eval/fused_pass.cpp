@@ -1,0 +1,301 @@
+// The one pass of an element-wise piece. The maths reports come operator
+// by operator over the whole array, and a trap ends the run at its
+// element, so a pass that computes all operators for one block before the
+// next cannot give either in its order. The pass therefore runs with the
+// traps masked and reports nothing: at the first element that would
+// report, raise a trapped flag or meet a zero divisor it is given up, its
+// result with it, and the piece is evaluated operator by operator, which
+// gives the reports, the trap or the error in their order. No array has
+// been written by then: the pass writes only its own work matrix.
+//
+// Memory stays at a fixed number of blocks: one for each array operand and
+// one for each intermediate result the tree holds at once.
+#include "eval/fused_pass.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "compiler/opcodes.h"
+#include "eval/block_loop.h"
+#include "eval/element_formulas.h"
+#include "eval/fused_expression.h"
+#include "eval/work_matrices.h"
+#include "eval/work_meter.h"
+#include "numerics/checked_math.h"
+#include "platform/fp_traps.h"
+#include "session.h"
+#include "storage/element_storage.h"
+
+namespace gridwork {
+
+namespace {
+
+// Operand and result blocks held at once (2 MiB at most).
+constexpr size_t block_budget = 32;
+// Fewer operators over arrays gain nothing from one pass.
+constexpr size_t least_array_operations = 2;
+constexpr int trapped_flags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+
+enum class Outcome { done, given_up, failed };
+
+// A node's value during the pass: one value for a single value, a block
+// for an array.
+struct Value {
+  double single = 0.0;
+  double* block = nullptr;
+};
+
+bool usable_divisor(double d) { return d != 0.0 && !std::isnan(d); }
+
+bool is_array_operation(const FusedNode& node) { return !node.single() && node.code != op_operand; }
+
+size_t array_operations(const FusedExpression& expression) {
+  return static_cast<size_t>(
+      std::count_if(expression.nodes.begin(), expression.nodes.end(), is_array_operation));
+}
+
+// Both operands are one record: x / x is exactly 1, whatever x holds.
+bool one_record(const FusedExpression& expression, const FusedNode& node) {
+  const FusedNode& a = expression.nodes[static_cast<size_t>(node.first)];
+  const FusedNode& b = expression.nodes[static_cast<size_t>(node.second)];
+  return a.code == op_operand && b.code == op_operand && a.operand == b.operand;
+}
+
+class Pass {
+ public:
+  Pass(Session& s, const FusedExpression& expression)
+      : s_(s), expression_(expression), values_(expression.nodes.size()) {}
+
+  // The single values, computed once, as the operators would compute them.
+  Outcome compute_singles() {
+    for (size_t i = 0; i < expression_.nodes.size(); ++i) {
+      const FusedNode& node = expression_.nodes[i];
+      if (!node.single()) continue;
+      if (node.code == op_operand) {
+        values_[i].single = read_first_element(s_, *node.operand);
+        if (s_.failed()) return Outcome::failed;
+        continue;
+      }
+      const double a = single(node.first);
+      const double b = node.second < 0 ? 0.0 : single(node.second);
+      double& out = values_[i].single;
+      switch (node.code) {
+        case op_add:
+          out = a + b;
+          break;
+        case op_subtract:
+          out = a - b;
+          break;
+        case op_multiply:
+          out = a * b;
+          break;
+        case op_divide:
+          if (!usable_divisor(b)) return Outcome::given_up;
+          out = one_record(expression_, node) ? 1.0 : a / b;
+          break;
+        case op_power:
+          out = HeldMaths{clean_}.pow(a, b);
+          break;
+        case op_negate:
+          out = -a;
+          break;
+        default:
+          with_formula(node.code, b, HeldMaths{clean_}, [&](auto formula) {
+            out = formula(a);
+            return true;
+          });
+          break;
+      }
+    }
+    return clean() ? Outcome::done : Outcome::given_up;
+  }
+
+  // Gives every array node its block: an operand the block it is read
+  // into, an operation the block of its depth on the stack of
+  // intermediate results, which it may share with its own first operand.
+  bool plan_blocks(uint32_t block) {
+    constexpr size_t no_block = SIZE_MAX;
+    std::vector<size_t> depth_blocks;  // by depth, once an operation stands there
+    size_t depth = 0;
+    for (size_t i = 0; i < expression_.nodes.size(); ++i) {
+      const FusedNode& node = expression_.nodes[i];
+      if (node.single()) continue;
+      if (node.code == op_operand) {
+        values_[i].block = operand_block(*node.operand, block);
+        ++depth;
+        continue;
+      }
+      depth -= array_count(node);
+      if (depth_blocks.size() <= depth) depth_blocks.resize(depth + 1, no_block);
+      if (depth_blocks[depth] == no_block) {
+        depth_blocks[depth] = blocks_.size();
+        blocks_.emplace_back(block);
+      }
+      values_[i].block = blocks_[depth_blocks[depth]].data();
+      ++depth;
+    }
+    return blocks_.size() <= block_budget;
+  }
+
+  // The blocks of the piece one after the other into the result.
+  Outcome run(ArrayRecord& result) {
+    std::deque<ElementFile> inputs;
+    for (ArrayRecord* operand : operands_) {
+      inputs.emplace_back(s_, *operand, AccessMode::read);
+      if (!inputs.back().ok()) return Outcome::failed;
+    }
+    ElementFile out(s_, result, AccessMode::write);
+    if (!out.ok()) return Outcome::failed;
+    const Outcome outcome = run_blocks(inputs, out);
+    if (outcome != Outcome::done) return outcome;
+    bool closed = out.close();
+    for (ElementFile& input : inputs) closed = input.close() && closed;
+    return closed ? Outcome::done : Outcome::failed;
+  }
+
+ private:
+  double single(int32_t node) const { return values_[static_cast<size_t>(node)].single; }
+  double* block_of(int32_t node) const { return values_[static_cast<size_t>(node)].block; }
+
+  size_t array_count(const FusedNode& node) const {
+    size_t count = 0;
+    for (int32_t operand : {node.first, node.second})
+      if (operand >= 0 && !expression_.nodes[static_cast<size_t>(operand)].single()) ++count;
+    return count;
+  }
+
+  // One block for each array operand, however often the piece names it.
+  double* operand_block(ArrayRecord& operand, uint32_t block) {
+    for (size_t k = 0; k < operands_.size(); ++k)
+      if (operands_[k] == &operand) return blocks_[operand_blocks_[k]].data();
+    operands_.push_back(&operand);
+    operand_blocks_.push_back(blocks_.size());
+    blocks_.emplace_back(block);
+    return blocks_.back().data();
+  }
+
+  bool clean() const { return clean_ && std::fetestexcept(trapped_flags) == 0; }
+
+  Outcome run_blocks(std::deque<ElementFile>& inputs, ElementFile& out) {
+    const uint32_t n = out.record().element_count;
+    const bool on_file = out.record().on_file();
+    const bool arithmetic =
+        std::any_of(expression_.nodes.begin(), expression_.nodes.end(), [](const FusedNode& node) {
+          return is_array_operation(node) && !is_element_function(node.code);
+        });
+    WorkMeter meter(s_, arithmetic ? "arithmetic" : "function", n);
+    for (uint32_t position = 0; position < n;) {
+      // Elements in memory are worked on without check points, as in every
+      // pass over them.
+      if (on_file && !meter.check_point(position)) return Outcome::failed;
+      const uint32_t count = std::min(block_elements, n - position);
+      for (size_t k = 0; k < inputs.size(); ++k)
+        if (!inputs[k].read(position, blocks_[operand_blocks_[k]].data(), count))
+          return Outcome::failed;
+      compute_block(count);
+      if (!clean()) return Outcome::given_up;
+      if (!out.write(position, values_.back().block, count)) return Outcome::failed;
+      position += count;
+    }
+    return Outcome::done;
+  }
+
+  void compute_block(uint32_t count) {
+    for (size_t i = 0; i < expression_.nodes.size(); ++i) {
+      const FusedNode& node = expression_.nodes[i];
+      if (!is_array_operation(node)) continue;
+      double* out = values_[i].block;
+      switch (node.code) {
+        case op_add: {
+          const double* a = block_of(node.first);
+          const double* b = block_of(node.second);
+          for_each_index(count, [=](size_t j) { out[j] = a[j] + b[j]; });
+          break;
+        }
+        case op_subtract: {
+          const double* a = block_of(node.first);
+          const double* b = block_of(node.second);
+          for_each_index(count, [=](size_t j) { out[j] = a[j] - b[j]; });
+          break;
+        }
+        case op_multiply: {
+          const double factor = single(node.first);
+          const double* x = block_of(node.second);
+          for_each_index(count, [=](size_t j) { out[j] = factor * x[j]; });
+          break;
+        }
+        case op_divide: {
+          const double* x = block_of(node.first);
+          const double d = single(node.second);
+          for_each_index(count, [=](size_t j) { out[j] = x[j] / d; });
+          break;
+        }
+        case op_negate: {
+          const double* x = block_of(node.first);
+          for_each_index(count, [=](size_t j) { out[j] = -x[j]; });
+          break;
+        }
+        default: {
+          const double* x = block_of(node.first);
+          const double v = node.second < 0 ? 0.0 : single(node.second);
+          with_formula(node.code, v, HeldMaths{clean_}, [=](auto formula) {
+            for (uint32_t j = 0; j < count; ++j) out[j] = formula(x[j]);
+            return true;
+          });
+          break;
+        }
+      }
+    }
+  }
+
+  Session& s_;
+  const FusedExpression& expression_;
+  std::vector<Value> values_;                // by node
+  std::vector<std::vector<double>> blocks_;  // operand blocks and intermediate results
+  std::vector<ArrayRecord*> operands_;       // the array operands, each once
+  std::vector<size_t> operand_blocks_;       // their blocks
+  bool clean_ = true;                        // nothing met that would report
+};
+
+// The pass with the traps masked; the result, already on the release
+// list, stays there unless the pass is given up.
+Outcome run_pass(Session& s, const FusedExpression& expression, ArrayRecord*& result) {
+  TrapsMasked masked;
+  std::feclearexcept(trapped_flags);
+  Pass pass(s, expression);
+  const Outcome singles = pass.compute_singles();
+  if (singles != Outcome::done) return singles;
+  const ArrayRecord& shape = *expression.nodes.back().shape;
+  if (!pass.plan_blocks(std::min(shape.element_count, block_elements))) return Outcome::given_up;
+  result = make_work_matrix_like(s, shape);
+  if (result == nullptr) return Outcome::failed;
+  return pass.run(*result);
+}
+
+}  // namespace
+
+ArrayRecord* evaluate_fused(Session& s, const uint8_t* code, const OperandList& operands,
+                            size_t& cursor) {
+  if (!may_fuse(code, operands, cursor)) return nullptr;
+  FusedExpression expression;
+  if (!build_fused_expression(code, operands, cursor, expression)) return nullptr;
+  if (expression.nodes.back().single() || array_operations(expression) < least_array_operations)
+    return nullptr;
+  ArrayRecord* result = nullptr;
+  const Outcome outcome = run_pass(s, expression, result);
+  // A handle that failed to close while the pass was given up has raised
+  // its error: the pass has failed after all.
+  if (s.failed()) return nullptr;
+  if (outcome == Outcome::given_up) {
+    if (result != nullptr) free_last_work_matrix(s);
+    return nullptr;
+  }
+  cursor += expression.operands_used;
+  return result;
+}
+
+}  // namespace gridwork
