@@ -45,7 +45,10 @@ TileBuffers& this_threads_buffers() {
 
 double* TileBuffers::Buffer::at_least(size_t elements) {
   if (size_ < elements) {
-    data_.reset();  // the old block goes first, so that the two never add up
+    // The old block goes first, so that the two never add up; until the new
+    // one is had, the buffer holds none.
+    data_.reset();
+    size_ = 0;
     data_.reset(new double[elements]);
     size_ = elements;
   }
