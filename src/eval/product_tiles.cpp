@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <new>
 
 namespace gridwork {
 
@@ -91,7 +92,7 @@ void TileWorker::compute(const ResultBlock& rectangle, ProductControl& control) 
     for (uint32_t column = rectangle.first_column; column < end_column; column += shape.columns) {
       const ResultBlock tile{row, std::min(shape.rows, end_row - row), column,
                              std::min(shape.columns, end_column - column)};
-      const ProductFailure failure = compute_tile(tile, shape.depth, control);
+      const ProductFailure failure = compute_tile_or_run_out(tile, shape.depth, control);
       if (failure != ProductFailure::none) {
         control.fail(failure);
         return;
@@ -99,6 +100,17 @@ void TileWorker::compute(const ResultBlock& rectangle, ProductControl& control) 
       control.tile_done();
       if (control.should_stop()) return;
     }
+  }
+}
+
+// Memory that runs out for a tile's buffers ends the product as a failed
+// read does: no exception may leave a worker thread.
+ProductFailure TileWorker::compute_tile_or_run_out(const ResultBlock& tile, uint32_t block_depth,
+                                                   ProductControl& control) {
+  try {
+    return compute_tile(tile, block_depth, control);
+  } catch (const std::bad_alloc&) {
+    return ProductFailure::out_of_memory;
   }
 }
 

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "eval/product_kernel.h"
 #include "platform/interrupt.h"
@@ -93,7 +94,7 @@ TileShape tile_shape(const ProductOperands& operands, const ResultBlock& rectang
 bool left_rows_whole(const ProductOperands& operands, uint32_t rows);
 
 // The move that ended a product early.
-enum class ProductFailure { none, left_read, right_read, result_write };
+enum class ProductFailure { none, left_read, right_read, result_write, out_of_memory };
 
 // What the threads of one product share besides the operands: the first
 // failure and the request to stop.
@@ -115,8 +116,15 @@ class ProductControl {
   }
   ProductFailure failure() const { return failure_.load(); }
   // Counts a finished tile on the progress line; whichever thread finds the
-  // line free draws it, the others go on.
-  void tile_done() { progress_.reach(++tiles_done_); }
+  // line free draws it, the others go on. A line that finds no memory for
+  // its text is not drawn.
+  void tile_done() {
+    const uint64_t done = ++tiles_done_;
+    try {
+      progress_.reach(done);
+    } catch (const std::bad_alloc&) {
+    }
+  }
 
  private:
   ProgressLine& progress_;
@@ -130,7 +138,8 @@ class ProductControl {
 class TileBuffers {
  public:
   // At least `elements` doubles of a buffer, whose contents are left as
-  // they were.
+  // they were when it is large enough; throws std::bad_alloc, leaving the
+  // buffer empty, when a larger block cannot be had.
   class Buffer {
    public:
     double* at_least(size_t elements);
@@ -155,6 +164,8 @@ class TileWorker {
   void compute(const ResultBlock& rectangle, ProductControl& control);
 
  private:
+  ProductFailure compute_tile_or_run_out(const ResultBlock& tile, uint32_t block_depth,
+                                         ProductControl& control);
   ProductFailure compute_tile(const ResultBlock& tile, uint32_t block_depth,
                               ProductControl& control);
   // The tile's rows of A over j from first_j to first_j + width - 1, packed

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -102,6 +103,8 @@ class WorkerPool {
         try {
           threads_.emplace_back([this, round = round_] { serve(round); });
         } catch (const std::system_error&) {
+          break;
+        } catch (const std::bad_alloc&) {
           break;
         }
       }

@@ -1,19 +1,24 @@
 // The matrix product against the textbook loop, bit for bit, on any number
 // of threads and both instruction sets, with operands in memory and on
-// file; a failed read or write in a worker thread, and an overflow in one.
+// file; a failed read or write in a worker thread, memory that runs out in
+// one, and an overflow in one.
 #include "eval/matrix_product.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
+#include "core/error.h"
 #include "eval/evaluator.h"
 #include "eval/work_matrices.h"
 #include "faulty_file_system.h"
@@ -181,6 +186,81 @@ TEST_F(MatrixProductTest, AFailedWriteInAWorkerIsOneErrorAndTheResultGoes) {
   EXPECT_EQ(s.error.detail, "--INTERNAL WORK MATRIX-- can not be written to");
   release_work_matrices(s);
   EXPECT_EQ(directory.file_count(), named_files);
+}
+
+// What a product in a child process gave with its Nth allocation failing.
+// A child starts worker threads of its own, with empty tile buffers, so
+// every run meets every allocation of the workers as well as the caller's.
+enum SweepOutcome {
+  sound = 0,           // the product, or error 20 for memory and no result
+  not_fired = 10,      // the run made fewer than N allocations
+  wrong_error = 11,
+  wrong_bits = 12,
+  unsound_buffers = 13  // a later product failed or differed
+};
+
+TEST_F(MatrixProductTest, MemoryThatRunsOutInAnyThreadIsOneErrorAndTheBuffersStaySound) {
+  s.in_memory_limit = 0;
+  const std::vector<double> large = operand_values(300 * 300, 6);
+  const std::vector<double> small = operand_values(120 * 120, 7);
+  const std::vector<uint64_t> large_square = bits(textbook_product(large, large, 300, 300, 300));
+  const std::vector<uint64_t> small_square = bits(textbook_product(small, small, 120, 120, 120));
+  ArrayRecord* l = named("l", {300, 300}, large);
+  ArrayRecord* m = named("m", {120, 120}, small);
+  const size_t named_files = directory.file_count();
+  // As the evaluator takes it: memory that runs out on the calling thread
+  // throws, which it reports as the workers' failure is reported.
+  auto square = [&](ArrayRecord& operand) {
+    try {
+      return matrix_product(s, operand, operand, {4});
+    } catch (const std::bad_alloc&) {
+      raise_out_of_memory(s);
+      return static_cast<ArrayRecord*>(nullptr);
+    }
+  };
+  // Warm, the threads have buffers for the small product, which the large
+  // one must grow.
+  auto run_child = [&](bool warm, unsigned nth) {
+    if (warm && square(*m) == nullptr) return unsound_buffers;
+    release_work_matrices(s);
+    AllocationFaults faults;
+    faults.fail_nth(nth);
+    ArrayRecord* product = square(*l);
+    faults.heal();
+    SweepOutcome outcome = faults.fired() ? sound : not_fired;
+    if (product == nullptr) {
+      if (s.error.code != out_of_memory_error || s.error.detail != out_of_memory_detail)
+        outcome = wrong_error;
+    } else if (bits(contents(*product)) != large_square) {
+      outcome = wrong_bits;
+    }
+    s.error = {};
+    release_work_matrices(s);
+    // The small product first: a buffer that failed to grow must not pass
+    // for one of its old size.
+    for (auto [operand, expected] : {std::pair{m, &small_square}, std::pair{l, &large_square}}) {
+      product = square(*operand);
+      if (product == nullptr || bits(contents(*product)) != *expected) outcome = unsound_buffers;
+      release_work_matrices(s);
+    }
+    return outcome;
+  };
+  for (bool warm : {false, true}) {
+    unsigned nth = 1;
+    for (; nth < 5000; ++nth) {
+      const pid_t child = ::fork();
+      ASSERT_NE(child, -1);
+      if (child == 0) std::_Exit(run_child(warm, nth));
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << "allocation " << nth << " ended the process";
+      if (WEXITSTATUS(status) == not_fired) break;
+      EXPECT_EQ(WEXITSTATUS(status), sound) << "allocation " << nth << (warm ? ", warm" : "");
+      EXPECT_EQ(directory.file_count(), named_files) << "allocation " << nth;
+    }
+    // The caller's allocations and some of four workers' four buffers.
+    EXPECT_GT(nth, 8u);
+  }
 }
 
 void flush_marker() { (void)!::write(STDERR_FILENO, "flushed;", 8); }
