@@ -7,14 +7,16 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/cpu_count.h"
 #include "platform/fp_traps.h"
 #include "platform/progress_line.h"
+#include "platform/worker_thread.h"
 
 namespace gridwork {
 
@@ -89,6 +91,8 @@ std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned 
 // program's.
 class WorkerPool {
  public:
+  WorkerPool() { share_one_malloc_arena(); }
+
   // Runs `task` on `count` threads of the pool at once and waits for them;
   // gives how many ran it, fewer when the system refused threads.
   unsigned run(unsigned count, const std::function<void()>& task) {
@@ -101,7 +105,7 @@ class WorkerPool {
       EndSignalsHeld held;
       while (threads_.size() < count) {
         try {
-          threads_.emplace_back([this, round = round_] { serve(round); });
+          threads_.push_back(std::make_unique<WorkerThread>([this, round = round_] { serve(round); }));
         } catch (const std::system_error&) {
           break;
         } catch (const std::bad_alloc&) {
@@ -138,7 +142,7 @@ class WorkerPool {
 
   std::mutex mutex_;  // guards everything below
   std::condition_variable work_ready_, work_done_;
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<WorkerThread>> threads_;
   const std::function<void()>* task_ = nullptr;  // the round's task
   uint64_t round_ = 0;    // rounds started
   unsigned places_ = 0;   // threads the round still wants
@@ -163,9 +167,10 @@ WorkerPool& worker_pool() {
 unsigned product_threads(uint32_t m, uint32_t n, uint32_t p) {
   const uint64_t worth = uint64_t{m} * n * p / work_per_thread;
   if (worth <= 1) return 1;
-  // The library reads it from the system's files each time.
-  static const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::min<uint64_t>(worth, hardware));
+  // Read from the system's files once: a product in a pinned or limited run
+  // is worth as many threads as its first was.
+  static const unsigned cpus = usable_cpus();
+  return static_cast<unsigned>(std::min<uint64_t>(worth, cpus));
 }
 
 ProductFailure run_product(const ProductOperands& operands, unsigned threads) {

@@ -1,6 +1,6 @@
 #pragma once
 // The threads of a matrix product. A product large enough to pay for them
-// is split into rectangles of the result, about one per hardware thread,
+// is split into rectangles of the result, about one per usable processor,
 // which worker threads take one after another. Each result element is
 // computed by one thread exactly as on a single thread, so the result is
 // the same for every number of threads.
@@ -11,7 +11,8 @@
 namespace gridwork {
 
 // The threads the product of an m by n and an n by p matrix is worth: one
-// below a size threshold, else up to one per hardware thread.
+// below a size threshold, else up to one per processor the process may
+// keep busy.
 unsigned product_threads(uint32_t m, uint32_t n, uint32_t p);
 
 // Computes the product and gives the first failure. With one thread the
