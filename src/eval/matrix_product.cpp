@@ -41,6 +41,7 @@ MatrixShape matrix_shape(const ArrayRecord& array) {
 void report(Session& s, OperationFiles& files, ProductFailure failure) {
   switch (failure) {
     case ProductFailure::none:
+    case ProductFailure::trap:  // raised where the written loop meets it, ending the run
       return;
     case ProductFailure::left_read:
       files.left().fail(AccessMode::read);

@@ -13,8 +13,10 @@
 #include <system_error>
 #include <vector>
 
+#include "eval/product_order.h"
 #include "platform/cpu_count.h"
 #include "platform/fp_traps.h"
+#include "platform/interrupt.h"
 #include "platform/progress_line.h"
 #include "platform/worker_thread.h"
 
@@ -105,7 +107,11 @@ class WorkerPool {
       EndSignalsHeld held;
       while (threads_.size() < count) {
         try {
-          threads_.push_back(std::make_unique<WorkerThread>([this, round = round_] { serve(round); }));
+          // Room first: a thread that starts must not be ended for want of
+          // a place to keep it, since it serves until the process ends.
+          threads_.reserve(threads_.size() + 1);
+          threads_.push_back(
+              std::make_unique<WorkerThread>([this, round = round_] { serve(round); }));
         } catch (const std::system_error&) {
           break;
         } catch (const std::bad_alloc&) {
@@ -180,28 +186,29 @@ ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
     const TileShape shape = tile_shape(operands, rectangle);
     tiles += divide_up(rectangle.rows, shape.rows) * divide_up(rectangle.columns, shape.columns);
   }
-  ProgressLine progress("product", tiles);
-  ProductControl control(progress);
-  std::atomic<size_t> next{0};
-  auto take_rectangles = [&] {
-    TileWorker worker(operands);
-    for (size_t r = next++; r < rectangles.size() && !control.should_stop(); r = next++)
-      worker.compute(rectangles[r], control);
-  };
-  if (threads <= 1 || rectangles.size() == 1) {
-    take_rectangles();
-    return control.failure();
-  }
-
   const int traps = enabled_fp_traps();
-  const auto wanted = static_cast<unsigned>(std::min<size_t>(threads, rectangles.size()));
-  const unsigned ran = worker_pool().run(wanted, [&] {
-    enable_fp_traps(traps);
-    take_rectangles();
-  });
-  // Without threads the calling one does the work.
-  if (ran == 0) take_rectangles();
-  return control.failure();
+  FaultNote earliest;
+  {
+    ProgressLine progress("product", tiles);
+    ProductControl control(progress, traps);
+    std::atomic<size_t> next{0};
+    auto take_rectangles = [&] {
+      TrapsMasked masked;
+      TileWorker worker(operands);
+      for (size_t r = next++; r < rectangles.size() && !interrupt_pending(); r = next++)
+        worker.compute(rectangles[r], control);
+    };
+    if (threads <= 1 || rectangles.size() == 1) {
+      take_rectangles();
+    } else {
+      const auto wanted = static_cast<unsigned>(std::min<size_t>(threads, rectangles.size()));
+      // Without threads the calling one does the work.
+      if (worker_pool().run(wanted, take_rectangles) == 0) take_rectangles();
+    }
+    earliest = control.earliest_fault();
+  }
+  if (earliest.failure == ProductFailure::none || interrupt_pending()) return ProductFailure::none;
+  return first_fault_in_order(operands, earliest, traps);
 }
 
 }  // namespace gridwork

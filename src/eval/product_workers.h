@@ -15,9 +15,10 @@ namespace gridwork {
 // keep busy.
 unsigned product_threads(uint32_t m, uint32_t n, uint32_t p);
 
-// Computes the product and gives the first failure. With one thread the
-// calling thread computes it alone; otherwise worker threads do, each with
-// the calling thread's floating-point traps, while the caller waits.
+// Computes the product and gives the failure to report: the first that
+// the written loop meets (see product_order.h), whose trap ends the run
+// before this returns. With one thread the calling thread computes it
+// alone; otherwise worker threads do while the caller waits.
 ProductFailure run_product(const ProductOperands& operands, unsigned threads);
 
 }  // namespace gridwork

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -285,6 +286,79 @@ TEST_F(MatrixProductDeathTest, AnOverflowInAWorkerEndsTheRunWithItsMessage) {
         },
         ::testing::ExitedWithCode(3), "^flushed;Floating point error: Overflow\\.$");
     EXPECT_EQ(directory.file_count(), 0u);
+  }
+}
+
+// The written loop's first fault decides, on any number of threads: for
+// element after element in storage order, j ascending, A(i, j) is read,
+// then B(j, k), then their product is formed and added. Operands of 400 by
+// 1100 and 1100 by 400 on file, damaged by a cut of a file (no element
+// from the cut on can be read) and by values whose product or sum traps.
+// Positions are 0-based. The run ends with a trap's message, status 3, or
+// goes on with the error, whose detail the case writes.
+TEST_F(MatrixProductDeathTest, TheFirstFaultOfTheWrittenLoopDecides) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  struct Damage {
+    char array;           // 'a' or 'b'
+    uint32_t position;    // of an element set to `value`
+    double value;
+  };
+  struct Case {
+    std::vector<Damage> values;
+    uint32_t cut_a, cut_b;  // elements left in each file; UINT32_MAX for no cut
+    int status;
+    const char* message;
+  };
+  constexpr uint32_t whole = UINT32_MAX;
+  const std::vector<Case> cases = {
+      // B(600, 0) is read while R(0, 0) is formed, long before R(399, 399)
+      // overflows.
+      {{{'a', 399 * 1100, 1e300}, {'b', 399, 1e300}}, whole, 600 * 400, 0,
+       "^\\[b\\] can not be read from$"},
+      // Every row reads all of B, but a cut of A spares the rows before it,
+      // and an element the elements after it.
+      {{{'a', 399 * 1100, 1e300}, {'b', 0, 1e300}}, 399 * 1100 + 500, whole, 3,
+       "^Floating point error: Overflow\\.$"},
+      {{{'a', 5 * 1100, 1e300}, {'b', 7, 1e300}}, 390 * 1100, whole, 3,
+       "^Floating point error: Overflow\\.$"},
+      // Both operands cut: A(0, 700) would be read after B(600, 0).
+      {{}, 700, 600 * 400, 0, "^\\[b\\] can not be read from$"},
+      {{}, 500, 600 * 400, 0, "^\\[a\\] can not be read from$"},
+      // Of two traps, the earlier element's, whichever thread meets which.
+      {{{'a', 2 * 1100 + 9, inf}, {'a', 300 * 1100, 1e300}, {'b', 5, 1e300}}, whole, whole, 3,
+       "^Floating point error: Domain\\.$"},
+      {{{'a', 2 * 1100 + 9, inf}, {'a', 1 * 1100, 1e300}, {'b', 5, 1e300}}, whole, whole, 3,
+       "^Floating point error: Overflow\\.$"},
+      // Within an element, j ascending: an overflow in the product at j = 3
+      // comes before the invalid 0 times infinity at j = 8, and an invalid
+      // sum of infinities of both signs before a later overflow.
+      {{{'a', 3, 1e300}, {'b', 3 * 400, 1e300}, {'a', 8, inf}}, whole, whole, 3,
+       "^Floating point error: Overflow\\.$"},
+      {{{'a', 1, inf}, {'a', 2, -inf}, {'b', 400, 1}, {'b', 800, 1}, {'a', 9, 1e300},
+        {'b', 9 * 400, 1e300}},
+       whole, whole, 3, "^Floating point error: Domain\\.$"},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> a(400 * 1100, 1.0), b(1100 * 400, 0.0);
+    for (const Damage& d : c.values) (d.array == 'a' ? a : b)[d.position] = d.value;
+    for (unsigned threads : {1u, 4u, 15u}) {
+      EXPECT_EXIT(
+          {
+            install_fp_traps();
+            s.in_memory_limit = 0;
+            ArrayRecord* left = named("a", {400, 1100}, a);
+            ArrayRecord* right = named("b", {1100, 400}, b);
+            for (auto [record, cut] : {std::pair{left, c.cut_a}, std::pair{right, c.cut_b}}) {
+              if (cut != whole)
+                (void)!::truncate(record->overflow_file->path().c_str(), off_t{cut} * 8);
+            }
+            if (matrix_product(s, *left, *right, {threads}) == nullptr)
+              std::fprintf(stderr, "%s", s.error.detail.c_str());
+            std::_Exit(0);
+          },
+          ::testing::ExitedWithCode(c.status), c.message)
+          << threads << " threads, case " << (&c - cases.data());
+    }
   }
 }
 

@@ -1,0 +1,122 @@
+#include "eval/product_order.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cfenv>
+#include <cstdint>
+#include <vector>
+
+#include "platform/fp_traps.h"
+#include "platform/interrupt.h"
+
+namespace gridwork {
+
+namespace {
+
+// Where an element of the stretch first met a fault: at which j, and how.
+struct ElementFault {
+  uint32_t j = UINT32_MAX;  // UINT32_MAX while none
+  ProductFailure failure = ProductFailure::none;
+};
+
+// Reads count elements from position on; where the block read fails, one
+// by one, so that the first missing element is known. Gives how many were
+// read before the first that cannot be.
+uint32_t read_up_to_fault(const SharedElements& matrix, uint32_t position, double* out,
+                          uint32_t count) {
+  if (matrix.read(position, out, count)) return count;
+  for (uint32_t e = 0; e < count; ++e) {
+    if (!matrix.read(position + e, out + e, 1)) return e;
+  }
+  return count;
+}
+
+// Element (i, k) alone as written, with the traps enabled: its trapped
+// exception ends the run here. A read that fails now is its fault.
+ProductFailure replay_element(const ProductOperands& operands, uint32_t i, uint32_t k) {
+  // Formed for its trap alone: volatile, so that it is not left out.
+  volatile double sum = 0;
+  for (uint32_t j = 0; j < operands.n; ++j) {
+    double a = 0, b = 0;
+    if (!operands.left.read(i * operands.n + j, &a, 1)) return ProductFailure::left_read;
+    if (!operands.right.read(j * operands.p + k, &b, 1)) return ProductFailure::right_read;
+    sum = a * b + sum;
+  }
+  return ProductFailure::none;
+}
+
+// The faults of the elements (i, first_k) .. (i, first_k + width - 1), each
+// the first in its own written loop; the sums run over j for all of them
+// at once, with the exceptions masked.
+void find_row_faults(const ProductOperands& operands, int traps, uint32_t i, uint32_t first_k,
+                     uint32_t width, std::vector<ElementFault>& faults) {
+  const uint32_t n = operands.n, p = operands.p;
+  faults.assign(width, {});
+  std::vector<double> sums(width, 0.0), next(width), b(width), a(std::min(n, read_elements));
+  TrapsMasked masked;
+  for (uint32_t first_j = 0; first_j < n; first_j += static_cast<uint32_t>(a.size())) {
+    const auto depth = std::min(static_cast<uint32_t>(a.size()), n - first_j);
+    const uint32_t readable = read_up_to_fault(operands.left, i * n + first_j, a.data(), depth);
+    for (uint32_t j = first_j; j < first_j + readable; ++j) {
+      const uint32_t got = read_up_to_fault(operands.right, j * p + first_k, b.data(), width);
+      if (got < width) {
+        // One by one past the first missing element: others may be there.
+        for (uint32_t k = got; k < width; ++k) {
+          if (faults[k].j == UINT32_MAX && !operands.right.read(j * p + first_k + k, &b[k], 1))
+            faults[k] = {j, ProductFailure::right_read};
+        }
+      }
+      const double a_j = a[j - first_j];
+      std::feclearexcept(traps);
+      for (uint32_t k = 0; k < width; ++k) next[k] = a_j * b[k] + sums[k];
+      if (std::fetestexcept(traps) != 0) {
+        for (uint32_t k = 0; k < width; ++k) {
+          if (faults[k].j != UINT32_MAX) continue;
+          // Stored before the flags are asked, so that it is formed by then.
+          std::feclearexcept(traps);
+          next[k] = a_j * b[k] + sums[k];
+          if (std::fetestexcept(traps) != 0) faults[k] = {j, ProductFailure::trap};
+        }
+      }
+      sums.swap(next);
+    }
+    if (readable < depth) {
+      for (ElementFault& fault : faults) {
+        if (fault.j == UINT32_MAX) fault = {first_j + readable, ProductFailure::left_read};
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+ProductFailure first_fault_in_order(const ProductOperands& operands, const FaultNote& earliest,
+                                    int traps) {
+  const uint32_t p = operands.p;
+  const auto first_row = static_cast<uint32_t>(earliest.first_element / p);
+  const uint32_t end_row = earliest.tile.first_row + earliest.tile.rows;
+  const uint32_t widest = std::min(p, read_elements);
+  std::vector<ElementFault> faults;
+  for (uint32_t i = first_row; i < end_row; ++i) {
+    if (interrupt_pending()) return ProductFailure::none;
+    const uint32_t start = i == first_row ? static_cast<uint32_t>(earliest.first_element % p) : 0;
+    for (uint32_t first_k = start; first_k < p; first_k += widest) {
+      const uint32_t width = std::min(widest, p - first_k);
+      find_row_faults(operands, traps, i, first_k, width, faults);
+      const auto fault = std::find_if(faults.begin(), faults.end(), [](const ElementFault& f) {
+        return f.failure != ProductFailure::none;
+      });
+      if (fault == faults.end()) continue;
+      if (fault->failure != ProductFailure::trap) return fault->failure;
+      const ProductFailure replayed =
+          replay_element(operands, i, first_k + static_cast<uint32_t>(fault - faults.begin()));
+      if (replayed != ProductFailure::none) return replayed;
+    }
+  }
+  // A trapped exception is met again where the tile met it.
+  assert(earliest.failure != ProductFailure::trap);
+  return earliest.failure;
+}
+
+}  // namespace gridwork
