@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cfenv>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/fp_traps.h"
@@ -21,14 +23,16 @@ struct ElementFault {
 
 // Reads count elements from position on; where the block read fails, one
 // by one, so that the first missing element is known. Gives how many were
-// read before the first that cannot be.
+// read before the first that cannot be. A block that failed though each of
+// its elements can be read failed at its first: the read failed, and that
+// is the earliest the written loop could have met it.
 uint32_t read_up_to_fault(const SharedElements& matrix, uint32_t position, double* out,
                           uint32_t count) {
   if (matrix.read(position, out, count)) return count;
   for (uint32_t e = 0; e < count; ++e) {
     if (!matrix.read(position + e, out + e, 1)) return e;
   }
-  return count;
+  return 0;
 }
 
 // Element (i, k) alone as written, with the traps enabled: its trapped
@@ -60,9 +64,11 @@ void find_row_faults(const ProductOperands& operands, int traps, uint32_t i, uin
     for (uint32_t j = first_j; j < first_j + readable; ++j) {
       const uint32_t got = read_up_to_fault(operands.right, j * p + first_k, b.data(), width);
       if (got < width) {
-        // One by one past the first missing element: others may be there.
+        // The first missing element, then one by one past it: others may be
+        // there.
         for (uint32_t k = got; k < width; ++k) {
-          if (faults[k].j == UINT32_MAX && !operands.right.read(j * p + first_k + k, &b[k], 1))
+          if (faults[k].j != UINT32_MAX) continue;
+          if (k == got || !operands.right.read(j * p + first_k + k, &b[k], 1))
             faults[k] = {j, ProductFailure::right_read};
         }
       }
@@ -98,23 +104,32 @@ ProductFailure first_fault_in_order(const ProductOperands& operands, const Fault
   const uint32_t end_row = earliest.tile.first_row + earliest.tile.rows;
   const uint32_t widest = std::min(p, read_elements);
   std::vector<ElementFault> faults;
+  // The first element met whose sum traps, while a tile's failure of
+  // another kind is still to be met again.
+  std::optional<std::pair<uint32_t, uint32_t>> trapped;
   for (uint32_t i = first_row; i < end_row; ++i) {
     if (interrupt_pending()) return ProductFailure::none;
     const uint32_t start = i == first_row ? static_cast<uint32_t>(earliest.first_element % p) : 0;
     for (uint32_t first_k = start; first_k < p; first_k += widest) {
       const uint32_t width = std::min(widest, p - first_k);
       find_row_faults(operands, traps, i, first_k, width, faults);
-      const auto fault = std::find_if(faults.begin(), faults.end(), [](const ElementFault& f) {
-        return f.failure != ProductFailure::none;
-      });
-      if (fault == faults.end()) continue;
-      if (fault->failure != ProductFailure::trap) return fault->failure;
-      const ProductFailure replayed =
-          replay_element(operands, i, first_k + static_cast<uint32_t>(fault - faults.begin()));
-      if (replayed != ProductFailure::none) return replayed;
+      for (uint32_t k = 0; k < width; ++k) {
+        const ProductFailure failure = faults[k].failure;
+        if (failure == ProductFailure::none || (failure == ProductFailure::trap && trapped))
+          continue;
+        if (failure == ProductFailure::trap) trapped = {i, first_k + k};
+        if (failure != ProductFailure::trap && !trapped) return failure;
+        if (failure != ProductFailure::trap || earliest.failure == ProductFailure::trap) {
+          const ProductFailure replayed = replay_element(operands, trapped->first, trapped->second);
+          if (replayed != ProductFailure::none) return replayed;
+        }
+      }
     }
   }
-  // A trapped exception is met again where the tile met it.
+  // The tile's failure did not come again: a write, memory, or a read that
+  // succeeds now. Where it fell among the tile's elements is unknown, so it
+  // is reported rather than a trap met meanwhile; the run goes on.
+  // A trapped exception is always met again where the tile met it.
   assert(earliest.failure != ProductFailure::trap);
   return earliest.failure;
 }

@@ -6,7 +6,10 @@
 // reading A(i, j) before B(j, k), and finds the first fault there: a read
 // that fails, or a trapped exception, which it then raises with the traps
 // enabled, so that the run ends with that trap's message. Only the rows of
-// the earliest failed tile are gone over: the fault it met lies in them.
+// the earliest failed tile are gone over: the fault it met lies in them. A
+// failure that is not met again there (a write, memory, a read that now
+// succeeds) is reported in place of a trap met on the way, since where it
+// fell is unknown.
 #include "eval/product_tiles.h"
 
 namespace gridwork {
