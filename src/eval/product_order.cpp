@@ -15,12 +15,6 @@ namespace gridwork {
 
 namespace {
 
-// Where an element of the stretch first met a fault: at which j, and how.
-struct ElementFault {
-  uint32_t j = UINT32_MAX;  // UINT32_MAX while none
-  ProductFailure failure = ProductFailure::none;
-};
-
 // Reads count elements from position on; where the block read fails, one
 // by one, so that the first missing element is known. Gives how many were
 // read before the first that cannot be. A block that failed though each of
@@ -50,12 +44,12 @@ ProductFailure replay_element(const ProductOperands& operands, uint32_t i, uint3
 }
 
 // The faults of the elements (i, first_k) .. (i, first_k + width - 1), each
-// the first in its own written loop; the sums run over j for all of them
-// at once, with the exceptions masked.
+// the first in its own written loop, none where it has none; the sums run
+// over j for all of them at once, with the exceptions masked.
 void find_row_faults(const ProductOperands& operands, int traps, uint32_t i, uint32_t first_k,
-                     uint32_t width, std::vector<ElementFault>& faults) {
+                     uint32_t width, std::vector<ProductFailure>& faults) {
   const uint32_t n = operands.n, p = operands.p;
-  faults.assign(width, {});
+  faults.assign(width, ProductFailure::none);
   std::vector<double> sums(width, 0.0), next(width), b(width), a(std::min(n, read_elements));
   TrapsMasked masked;
   for (uint32_t first_j = 0; first_j < n; first_j += static_cast<uint32_t>(a.size())) {
@@ -67,9 +61,9 @@ void find_row_faults(const ProductOperands& operands, int traps, uint32_t i, uin
         // The first missing element, then one by one past it: others may be
         // there.
         for (uint32_t k = got; k < width; ++k) {
-          if (faults[k].j != UINT32_MAX) continue;
+          if (faults[k] != ProductFailure::none) continue;
           if (k == got || !operands.right.read(j * p + first_k + k, &b[k], 1))
-            faults[k] = {j, ProductFailure::right_read};
+            faults[k] = ProductFailure::right_read;
         }
       }
       const double a_j = a[j - first_j];
@@ -77,18 +71,18 @@ void find_row_faults(const ProductOperands& operands, int traps, uint32_t i, uin
       for (uint32_t k = 0; k < width; ++k) next[k] = a_j * b[k] + sums[k];
       if (std::fetestexcept(traps) != 0) {
         for (uint32_t k = 0; k < width; ++k) {
-          if (faults[k].j != UINT32_MAX) continue;
+          if (faults[k] != ProductFailure::none) continue;
           // Stored before the flags are asked, so that it is formed by then.
           std::feclearexcept(traps);
           next[k] = a_j * b[k] + sums[k];
-          if (std::fetestexcept(traps) != 0) faults[k] = {j, ProductFailure::trap};
+          if (std::fetestexcept(traps) != 0) faults[k] = ProductFailure::trap;
         }
       }
       sums.swap(next);
     }
     if (readable < depth) {
-      for (ElementFault& fault : faults) {
-        if (fault.j == UINT32_MAX) fault = {first_j + readable, ProductFailure::left_read};
+      for (ProductFailure& fault : faults) {
+        if (fault == ProductFailure::none) fault = ProductFailure::left_read;
       }
       return;
     }
@@ -103,7 +97,7 @@ ProductFailure first_fault_in_order(const ProductOperands& operands, const Fault
   const auto first_row = static_cast<uint32_t>(earliest.first_element / p);
   const uint32_t end_row = earliest.tile.first_row + earliest.tile.rows;
   const uint32_t widest = std::min(p, read_elements);
-  std::vector<ElementFault> faults;
+  std::vector<ProductFailure> faults;
   // The first element met whose sum traps, while a tile's failure of
   // another kind is still to be met again.
   std::optional<std::pair<uint32_t, uint32_t>> trapped;
@@ -114,7 +108,7 @@ ProductFailure first_fault_in_order(const ProductOperands& operands, const Fault
       const uint32_t width = std::min(widest, p - first_k);
       find_row_faults(operands, traps, i, first_k, width, faults);
       for (uint32_t k = 0; k < width; ++k) {
-        const ProductFailure failure = faults[k].failure;
+        const ProductFailure failure = faults[k];
         if (failure == ProductFailure::none || (failure == ProductFailure::trap && trapped))
           continue;
         if (failure == ProductFailure::trap) trapped = {i, first_k + k};
