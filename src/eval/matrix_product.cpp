@@ -36,11 +36,12 @@ MatrixShape matrix_shape(const ArrayRecord& array) {
   return {array.element_count, 1};
 }
 
-// The error of a failed move, raised here on the thread that owns the
+// The error of a failed move or of memory that ran out, raised here on the thread that owns the
 // session, once, whichever thread met it.
-void report(OperationFiles& files, ProductFailure failure) {
+void report(Session& s, OperationFiles& files, ProductFailure failure) {
   switch (failure) {
     case ProductFailure::none:
+    case ProductFailure::trap:  // raised where the written loop meets it, ending the run
       return;
     case ProductFailure::left_read:
       files.left().fail(AccessMode::read);
@@ -50,6 +51,9 @@ void report(OperationFiles& files, ProductFailure failure) {
       return;
     case ProductFailure::result_write:
       files.result().fail(AccessMode::write);
+      return;
+    case ProductFailure::out_of_memory:
+      raise_out_of_memory(s);
       return;
   }
 }
@@ -90,11 +94,12 @@ ArrayRecord* matrix_product(Session& s, ArrayRecord& left, ArrayRecord& right,
                                  usable_instruction_set(options.instructions)};
   const unsigned threads =
       options.threads != 0 ? options.threads : product_threads(a.rows, a.columns, b.columns);
-  report(files, run_product(operands, threads));
+  report(s, files, run_product(operands, threads));
   // A Ctrl-C stopped the workers at their next tile or depth block; the
   // work ends as any error ends it, and the unfinished result goes.
   if (interrupted(s)) return nullptr;
-  return files.close() ? result : nullptr;
+  // Memory that ran out leaves the handles sound but the result unfinished.
+  return files.close() && !s.failed() ? result : nullptr;
 }
 
 }  // namespace gridwork

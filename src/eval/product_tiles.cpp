@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cfenv>
 #include <cstddef>
+#include <new>
 
 namespace gridwork {
 
@@ -45,7 +47,10 @@ TileBuffers& this_threads_buffers() {
 
 double* TileBuffers::Buffer::at_least(size_t elements) {
   if (size_ < elements) {
-    data_.reset();  // the old block goes first, so that the two never add up
+    // The old block goes first, so that the two never add up; until the new
+    // one is had, the buffer holds none.
+    data_.reset();
+    size_ = 0;
     data_.reset(new double[elements]);
     size_ = elements;
   }
@@ -84,24 +89,37 @@ void TileWorker::compute(const ResultBlock& rectangle, ProductControl& control) 
   const TileShape shape = tile_shape(operands_, rectangle);
   const uint32_t end_row = rectangle.first_row + rectangle.rows;
   const uint32_t end_column = rectangle.first_column + rectangle.columns;
+  // The tiles of a rectangle come in storage order of their first elements.
   for (uint32_t row = rectangle.first_row; row < end_row; row += shape.rows) {
     for (uint32_t column = rectangle.first_column; column < end_column; column += shape.columns) {
       const ResultBlock tile{row, std::min(shape.rows, end_row - row), column,
                              std::min(shape.columns, end_column - column)};
-      const ProductFailure failure = compute_tile(tile, shape.depth, control);
-      if (failure != ProductFailure::none) {
-        control.fail(failure);
-        return;
-      }
+      const uint64_t first_element = uint64_t{row} * operands_.p + column;
+      if (control.should_skip(first_element)) return;
+      const ProductFailure failure =
+          compute_tile_or_run_out(tile, first_element, shape.depth, control);
+      if (failure != ProductFailure::none) control.note_fault(tile, first_element, failure);
       control.tile_done();
-      if (control.should_stop()) return;
     }
   }
 }
 
+// Memory that runs out for a tile's buffers fails the tile as a failed read
+// does: no exception may leave a worker thread.
+ProductFailure TileWorker::compute_tile_or_run_out(const ResultBlock& tile, uint64_t first_element,
+                                                   uint32_t block_depth, ProductControl& control) {
+  try {
+    return compute_tile(tile, first_element, block_depth, control);
+  } catch (const std::bad_alloc&) {
+    return ProductFailure::out_of_memory;
+  }
+}
+
 // Every sum starts at 0 and takes the depth blocks in ascending order of j.
-ProductFailure TileWorker::compute_tile(const ResultBlock& tile, uint32_t block_depth,
-                                        ProductControl& control) {
+// The exceptions are masked, and a flag of one that the caller traps fails
+// the tile, before it is written.
+ProductFailure TileWorker::compute_tile(const ResultBlock& tile, uint64_t first_element,
+                                        uint32_t block_depth, ProductControl& control) {
   const uint32_t n = operands_.n;
   const size_t elements = size_t{tile.rows} * tile.columns;
   double* sums = buffers_.sums.at_least(elements);
@@ -109,8 +127,9 @@ ProductFailure TileWorker::compute_tile(const ResultBlock& tile, uint32_t block_
   const bool whole = left_rows_whole(operands_, tile.rows);
   const double* whole_left = whole ? pack_left(tile, 0, n, block_depth) : nullptr;
   if (whole && whole_left == nullptr) return ProductFailure::left_read;
+  std::feclearexcept(control.traps());
   for (uint32_t first_j = 0; first_j < n; first_j += block_depth) {
-    if (control.should_stop()) return ProductFailure::none;
+    if (control.should_skip(first_element)) return ProductFailure::none;
     const uint32_t depth = std::min(block_depth, n - first_j);
     const double* left = whole ? whole_left + size_t{tile.rows} * first_j
                                : pack_left(tile, first_j, depth, depth);
@@ -120,6 +139,7 @@ ProductFailure TileWorker::compute_tile(const ResultBlock& tile, uint32_t block_
     multiply_packed(operands_.instructions, left, right, tile.rows, tile.columns, depth, sums,
                     tile.columns);
   }
+  if (std::fetestexcept(control.traps()) != 0) return ProductFailure::trap;
   return write_tile(tile, sums) ? ProductFailure::none : ProductFailure::result_write;
 }
 

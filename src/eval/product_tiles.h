@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <new>
 
 #include "eval/product_kernel.h"
 #include "platform/interrupt.h"
@@ -92,37 +94,62 @@ TileShape tile_shape(const ProductOperands& operands, const ResultBlock& rectang
 // a row of them the read buffer.
 bool left_rows_whole(const ProductOperands& operands, uint32_t rows);
 
-// The move that ended a product early.
-enum class ProductFailure { none, left_read, right_read, result_write };
+// What ended a tile early or spoiled it: a failed move, memory that ran
+// out, or a floating-point exception that the calling thread traps.
+enum class ProductFailure { none, left_read, right_read, result_write, out_of_memory, trap };
 
-// What the threads of one product share besides the operands: the first
-// failure and the request to stop.
+// The earliest tile that failed, by its first element in storage order.
+struct FaultNote {
+  uint64_t first_element = UINT64_MAX;  // of the result; UINT64_MAX when no tile failed
+  ResultBlock tile{};
+  ProductFailure failure = ProductFailure::none;
+};
+
+// What the threads of one product share besides the operands: the earliest
+// failed tile. Every element before its first one lies in tiles that began
+// before it, which run to their end, so each of those is known sound; tiles
+// that begin at or after it are left undone, since the written loop would
+// meet the fault before them or within them (see product_order.h).
 class ProductControl {
  public:
-  explicit ProductControl(ProgressLine& progress) : progress_(progress) {}
+  // `traps` are the floating-point exceptions that the calling thread traps.
+  ProductControl(ProgressLine& progress, int traps) : progress_(progress), traps_(traps) {}
 
-  // Asked by every thread before each depth block and each rectangle: the
-  // one place where a product under way is told to end early, by a failure
-  // or by a Ctrl-C at a terminal.
-  bool should_stop() const { return stop_.load(std::memory_order_relaxed) || interrupt_pending(); }
-  // Every thread stops at its next question.
-  void request_stop() { stop_.store(true, std::memory_order_relaxed); }
-  // Keeps the first failure of any thread and stops them all.
-  void fail(ProductFailure failure) {
-    ProductFailure none = ProductFailure::none;
-    failure_.compare_exchange_strong(none, failure);
-    request_stop();
+  int traps() const { return traps_; }
+  // Asked by every thread before each tile and each depth block, with the
+  // tile's first element: the one place where a product under way is told
+  // to leave work undone, after a failure or a Ctrl-C at a terminal.
+  bool should_skip(uint64_t first_element) const {
+    return first_element >= fault_bound_.load(std::memory_order_relaxed) || interrupt_pending();
   }
-  ProductFailure failure() const { return failure_.load(); }
+  void note_fault(const ResultBlock& tile, uint64_t first_element, ProductFailure failure) {
+    std::lock_guard<std::mutex> noting(noting_);
+    if (first_element >= earliest_.first_element) return;
+    earliest_ = {first_element, tile, failure};
+    fault_bound_.store(first_element, std::memory_order_relaxed);
+  }
+  FaultNote earliest_fault() {
+    std::lock_guard<std::mutex> noting(noting_);
+    return earliest_;
+  }
   // Counts a finished tile on the progress line; whichever thread finds the
-  // line free draws it, the others go on.
-  void tile_done() { progress_.reach(++tiles_done_); }
+  // line free draws it, the others go on. A line that finds no memory for
+  // its text is not drawn.
+  void tile_done() {
+    const uint64_t done = ++tiles_done_;
+    try {
+      progress_.reach(done);
+    } catch (const std::bad_alloc&) {
+    }
+  }
 
  private:
   ProgressLine& progress_;
+  const int traps_;
   std::atomic<uint64_t> tiles_done_{0};
-  std::atomic<bool> stop_{false};
-  std::atomic<ProductFailure> failure_{ProductFailure::none};
+  std::atomic<uint64_t> fault_bound_{UINT64_MAX};  // earliest_.first_element, read without the lock
+  std::mutex noting_;  // guards earliest_
+  FaultNote earliest_;
 };
 
 // The memory of one thread's tiles. Each thread keeps its own from one
@@ -130,7 +157,8 @@ class ProductControl {
 class TileBuffers {
  public:
   // At least `elements` doubles of a buffer, whose contents are left as
-  // they were.
+  // they were when it is large enough; throws std::bad_alloc, leaving the
+  // buffer empty, when a larger block cannot be had.
   class Buffer {
    public:
     double* at_least(size_t elements);
@@ -150,13 +178,16 @@ class TileBuffers {
 class TileWorker {
  public:
   explicit TileWorker(const ProductOperands& operands);
-  // Computes the rectangle and writes it to the result; a failure goes to
-  // the control, and a stop leaves the rest of the rectangle undone.
+  // Computes the rectangle and writes it to the result, tile by tile, with
+  // the floating-point exceptions masked; a tile that fails goes to the
+  // control, and the tiles the control skips are left undone.
   void compute(const ResultBlock& rectangle, ProductControl& control);
 
  private:
-  ProductFailure compute_tile(const ResultBlock& tile, uint32_t block_depth,
-                              ProductControl& control);
+  ProductFailure compute_tile_or_run_out(const ResultBlock& tile, uint64_t first_element,
+                                         uint32_t block_depth, ProductControl& control);
+  ProductFailure compute_tile(const ResultBlock& tile, uint64_t first_element,
+                              uint32_t block_depth, ProductControl& control);
   // The tile's rows of A over j from first_j to first_j + width - 1, packed
   // in depth blocks of block_depth, or nullptr after a failed read.
   const double* pack_left(const ResultBlock& tile, uint32_t first_j, uint32_t width,

@@ -7,13 +7,18 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
-#include <thread>
 #include <vector>
 
+#include "eval/product_order.h"
+#include "platform/cpu_count.h"
 #include "platform/fp_traps.h"
+#include "platform/interrupt.h"
 #include "platform/progress_line.h"
+#include "platform/worker_thread.h"
 
 namespace gridwork {
 
@@ -88,6 +93,8 @@ std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned 
 // program's.
 class WorkerPool {
  public:
+  WorkerPool() { share_one_malloc_arena(); }
+
   // Runs `task` on `count` threads of the pool at once and waits for them;
   // gives how many ran it, fewer when the system refused threads.
   unsigned run(unsigned count, const std::function<void()>& task) {
@@ -100,8 +107,14 @@ class WorkerPool {
       EndSignalsHeld held;
       while (threads_.size() < count) {
         try {
-          threads_.emplace_back([this, round = round_] { serve(round); });
+          // Room first: a thread that starts must not be ended for want of
+          // a place to keep it, since it serves until the process ends.
+          threads_.reserve(threads_.size() + 1);
+          threads_.push_back(
+              std::make_unique<WorkerThread>([this, round = round_] { serve(round); }));
         } catch (const std::system_error&) {
+          break;
+        } catch (const std::bad_alloc&) {
           break;
         }
       }
@@ -135,7 +148,7 @@ class WorkerPool {
 
   std::mutex mutex_;  // guards everything below
   std::condition_variable work_ready_, work_done_;
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<WorkerThread>> threads_;
   const std::function<void()>* task_ = nullptr;  // the round's task
   uint64_t round_ = 0;    // rounds started
   unsigned places_ = 0;   // threads the round still wants
@@ -160,9 +173,10 @@ WorkerPool& worker_pool() {
 unsigned product_threads(uint32_t m, uint32_t n, uint32_t p) {
   const uint64_t worth = uint64_t{m} * n * p / work_per_thread;
   if (worth <= 1) return 1;
-  // The library reads it from the system's files each time.
-  static const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::min<uint64_t>(worth, hardware));
+  // Read from the system's files once: a product in a pinned or limited run
+  // is worth as many threads as its first was.
+  static const unsigned cpus = usable_cpus();
+  return static_cast<unsigned>(std::min<uint64_t>(worth, cpus));
 }
 
 ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
@@ -172,28 +186,29 @@ ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
     const TileShape shape = tile_shape(operands, rectangle);
     tiles += divide_up(rectangle.rows, shape.rows) * divide_up(rectangle.columns, shape.columns);
   }
-  ProgressLine progress("product", tiles);
-  ProductControl control(progress);
-  std::atomic<size_t> next{0};
-  auto take_rectangles = [&] {
-    TileWorker worker(operands);
-    for (size_t r = next++; r < rectangles.size() && !control.should_stop(); r = next++)
-      worker.compute(rectangles[r], control);
-  };
-  if (threads <= 1 || rectangles.size() == 1) {
-    take_rectangles();
-    return control.failure();
-  }
-
   const int traps = enabled_fp_traps();
-  const auto wanted = static_cast<unsigned>(std::min<size_t>(threads, rectangles.size()));
-  const unsigned ran = worker_pool().run(wanted, [&] {
-    enable_fp_traps(traps);
-    take_rectangles();
-  });
-  // Without threads the calling one does the work.
-  if (ran == 0) take_rectangles();
-  return control.failure();
+  FaultNote earliest;
+  {
+    ProgressLine progress("product", tiles);
+    ProductControl control(progress, traps);
+    std::atomic<size_t> next{0};
+    auto take_rectangles = [&] {
+      TrapsMasked masked;
+      TileWorker worker(operands);
+      for (size_t r = next++; r < rectangles.size() && !interrupt_pending(); r = next++)
+        worker.compute(rectangles[r], control);
+    };
+    if (threads <= 1 || rectangles.size() == 1) {
+      take_rectangles();
+    } else {
+      const auto wanted = static_cast<unsigned>(std::min<size_t>(threads, rectangles.size()));
+      // Without threads the calling one does the work.
+      if (worker_pool().run(wanted, take_rectangles) == 0) take_rectangles();
+    }
+    earliest = control.earliest_fault();
+  }
+  if (earliest.failure == ProductFailure::none || interrupt_pending()) return ProductFailure::none;
+  return first_fault_in_order(operands, earliest, traps);
 }
 
 }  // namespace gridwork

@@ -36,10 +36,12 @@
 #    expected one up to the end of that report;
 #  - an unchanged output comes from a failing call that loses nothing (a
 #    close, whose stream is closed anyway, or a removal, which is not
-#    reported), from a call made while an earlier error was set, or from a
+#    reported), from a call made while an earlier error was set, from a
 #    call of a worker thread of the matrix product when a floating-point
 #    trap in another worker ended the run before the failure could be
-#    reported;
+#    reported, or from a read that the product made ahead of the written
+#    order (in a worker, or in its search for the first fault) when the
+#    run ends with the trap that the written order meets first;
 #  - a call of a unit that the expected output reports with a storage
 #    error anyway (a case that replaces or cuts short a file behind the
 #    program's back) gives that same report: the output is the expected
@@ -142,7 +144,8 @@ check_run() {
   same=$(common_prefix "$out" "$expected")
   if cmp -s "$out" "$expected"; then
     if [[ -n $kind && $kind != close && $kind != remove && $pending != 1 ]] &&
-       ! [[ $worker == 1 && $status == 3 ]] && ! storage_report_on "$expected" "$line"; then
+       ! [[ $worker == 1 && $status == 3 ]] && ! [[ $kind == read && $trapped == 1 ]] &&
+       ! storage_report_on "$expected" "$line"; then
       echo "the failed $kind on line $line left no trace in the output"
     fi
     return

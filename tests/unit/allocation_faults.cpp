@@ -1,5 +1,6 @@
 #include "allocation_faults.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -7,18 +8,32 @@ namespace gridwork {
 
 namespace {
 
+// Atomic, since the product's worker threads allocate too: of all the
+// threads' allocations, exactly the Nth fails.
 struct FaultState {
-  unsigned countdown = 0;        // allocations left until the failure; 0 when not counting
-  std::size_t smallest = 0;      // every allocation of this many bytes or more fails; 0 when off
-  bool fired = false;
+  std::atomic<unsigned> countdown{0};    // allocations left until the failure; 0 when not counting
+  std::atomic<std::size_t> smallest{0};  // every allocation of this many bytes or more fails; 0 when off
+  std::atomic<bool> fired{false};
 };
 
 FaultState state;
 
 bool fails(std::size_t bytes) {
-  if (state.smallest != 0 && bytes >= state.smallest) return state.fired = true;
-  if (state.countdown == 0 || --state.countdown != 0) return false;
+  const std::size_t smallest = state.smallest.load();
+  if (smallest != 0 && bytes >= smallest) return state.fired = true;
+  unsigned left = state.countdown.load();
+  while (left != 0 && !state.countdown.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left != 1) return false;
   return state.fired = true;
+}
+
+void arm(unsigned countdown, std::size_t smallest) {
+  state.countdown = 0;
+  state.smallest = 0;
+  state.fired = false;
+  state.countdown = countdown;
+  state.smallest = smallest;
 }
 
 void* allocate(std::size_t bytes) {
@@ -29,15 +44,9 @@ void* allocate(std::size_t bytes) {
 
 }  // namespace
 
-void AllocationFaults::fail_nth(unsigned nth) {
-  state = {};
-  state.countdown = nth;
-}
+void AllocationFaults::fail_nth(unsigned nth) { arm(nth, 0); }
 
-void AllocationFaults::fail_from_size(std::size_t bytes) {
-  state = {};
-  state.smallest = bytes;
-}
+void AllocationFaults::fail_from_size(std::size_t bytes) { arm(0, bytes); }
 
 void AllocationFaults::heal() {
   state.countdown = 0;

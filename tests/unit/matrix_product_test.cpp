@@ -1,19 +1,25 @@
 // The matrix product against the textbook loop, bit for bit, on any number
 // of threads and both instruction sets, with operands in memory and on
-// file; a failed read or write in a worker thread, and an overflow in one.
+// file; a failed read or write in a worker thread, memory that runs out in
+// one, and an overflow in one.
 #include "eval/matrix_product.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
+#include "core/error.h"
 #include "eval/evaluator.h"
 #include "eval/work_matrices.h"
 #include "faulty_file_system.h"
@@ -183,6 +189,81 @@ TEST_F(MatrixProductTest, AFailedWriteInAWorkerIsOneErrorAndTheResultGoes) {
   EXPECT_EQ(directory.file_count(), named_files);
 }
 
+// What a product in a child process gave with its Nth allocation failing.
+// A child starts worker threads of its own, with empty tile buffers, so
+// every run meets every allocation of the workers as well as the caller's.
+enum SweepOutcome {
+  sound = 0,           // the product, or error 20 for memory and no result
+  not_fired = 10,      // the run made fewer than N allocations
+  wrong_error = 11,
+  wrong_bits = 12,
+  unsound_buffers = 13  // a later product failed or differed
+};
+
+TEST_F(MatrixProductTest, MemoryThatRunsOutInAnyThreadIsOneErrorAndTheBuffersStaySound) {
+  s.in_memory_limit = 0;
+  const std::vector<double> large = operand_values(300 * 300, 6);
+  const std::vector<double> small = operand_values(120 * 120, 7);
+  const std::vector<uint64_t> large_square = bits(textbook_product(large, large, 300, 300, 300));
+  const std::vector<uint64_t> small_square = bits(textbook_product(small, small, 120, 120, 120));
+  ArrayRecord* l = named("l", {300, 300}, large);
+  ArrayRecord* m = named("m", {120, 120}, small);
+  const size_t named_files = directory.file_count();
+  // As the evaluator takes it: memory that runs out on the calling thread
+  // throws, which it reports as the workers' failure is reported.
+  auto square = [&](ArrayRecord& operand) {
+    try {
+      return matrix_product(s, operand, operand, {4});
+    } catch (const std::bad_alloc&) {
+      raise_out_of_memory(s);
+      return static_cast<ArrayRecord*>(nullptr);
+    }
+  };
+  // Warm, the threads have buffers for the small product, which the large
+  // one must grow.
+  auto run_child = [&](bool warm, unsigned nth) {
+    if (warm && square(*m) == nullptr) return unsound_buffers;
+    release_work_matrices(s);
+    AllocationFaults faults;
+    faults.fail_nth(nth);
+    ArrayRecord* product = square(*l);
+    faults.heal();
+    SweepOutcome outcome = faults.fired() ? sound : not_fired;
+    if (product == nullptr) {
+      if (s.error.code != out_of_memory_error || s.error.detail != out_of_memory_detail)
+        outcome = wrong_error;
+    } else if (bits(contents(*product)) != large_square) {
+      outcome = wrong_bits;
+    }
+    s.error = {};
+    release_work_matrices(s);
+    // The small product first: a buffer that failed to grow must not pass
+    // for one of its old size.
+    for (auto [operand, expected] : {std::pair{m, &small_square}, std::pair{l, &large_square}}) {
+      product = square(*operand);
+      if (product == nullptr || bits(contents(*product)) != *expected) outcome = unsound_buffers;
+      release_work_matrices(s);
+    }
+    return outcome;
+  };
+  for (bool warm : {false, true}) {
+    unsigned nth = 1;
+    for (; nth < 5000; ++nth) {
+      const pid_t child = ::fork();
+      ASSERT_NE(child, -1);
+      if (child == 0) std::_Exit(run_child(warm, nth));
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << "allocation " << nth << " ended the process";
+      if (WEXITSTATUS(status) == not_fired) break;
+      EXPECT_EQ(WEXITSTATUS(status), sound) << "allocation " << nth << (warm ? ", warm" : "");
+      EXPECT_EQ(directory.file_count(), named_files) << "allocation " << nth;
+    }
+    // The caller's allocations and some of four workers' four buffers.
+    EXPECT_GT(nth, 8u);
+  }
+}
+
 void flush_marker() { (void)!::write(STDERR_FILENO, "flushed;", 8); }
 
 using MatrixProductDeathTest = MatrixProductTest;
@@ -205,6 +286,79 @@ TEST_F(MatrixProductDeathTest, AnOverflowInAWorkerEndsTheRunWithItsMessage) {
         },
         ::testing::ExitedWithCode(3), "^flushed;Floating point error: Overflow\\.$");
     EXPECT_EQ(directory.file_count(), 0u);
+  }
+}
+
+// The written loop's first fault decides, on any number of threads: for
+// element after element in storage order, j ascending, A(i, j) is read,
+// then B(j, k), then their product is formed and added. Operands of 400 by
+// 1100 and 1100 by 400 on file, damaged by a cut of a file (no element
+// from the cut on can be read) and by values whose product or sum traps.
+// Positions are 0-based. The run ends with a trap's message, status 3, or
+// goes on with the error, whose detail the case writes.
+TEST_F(MatrixProductDeathTest, TheFirstFaultOfTheWrittenLoopDecides) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  struct Damage {
+    char array;           // 'a' or 'b'
+    uint32_t position;    // of an element set to `value`
+    double value;
+  };
+  struct Case {
+    std::vector<Damage> values;
+    uint32_t cut_a, cut_b;  // elements left in each file; UINT32_MAX for no cut
+    int status;
+    const char* message;
+  };
+  constexpr uint32_t whole = UINT32_MAX;
+  const std::vector<Case> cases = {
+      // B(600, 0) is read while R(0, 0) is formed, long before R(399, 399)
+      // overflows.
+      {{{'a', 399 * 1100, 1e300}, {'b', 399, 1e300}}, whole, 600 * 400, 0,
+       "^\\[b\\] can not be read from$"},
+      // Every row reads all of B, but a cut of A spares the rows before it,
+      // and an element the elements after it.
+      {{{'a', 399 * 1100, 1e300}, {'b', 0, 1e300}}, 399 * 1100 + 500, whole, 3,
+       "^Floating point error: Overflow\\.$"},
+      {{{'a', 5 * 1100, 1e300}, {'b', 7, 1e300}}, 390 * 1100, whole, 3,
+       "^Floating point error: Overflow\\.$"},
+      // Both operands cut: A(0, 700) would be read after B(600, 0).
+      {{}, 700, 600 * 400, 0, "^\\[b\\] can not be read from$"},
+      {{}, 500, 600 * 400, 0, "^\\[a\\] can not be read from$"},
+      // Of two traps, the earlier element's, whichever thread meets which.
+      {{{'a', 2 * 1100 + 9, inf}, {'a', 300 * 1100, 1e300}, {'b', 5, 1e300}}, whole, whole, 3,
+       "^Floating point error: Domain\\.$"},
+      {{{'a', 2 * 1100 + 9, inf}, {'a', 1 * 1100, 1e300}, {'b', 5, 1e300}}, whole, whole, 3,
+       "^Floating point error: Overflow\\.$"},
+      // Within an element, j ascending: an overflow in the product at j = 3
+      // comes before the invalid 0 times infinity at j = 8, and an invalid
+      // sum of infinities of both signs before a later overflow.
+      {{{'a', 3, 1e300}, {'b', 3 * 400, 1e300}, {'a', 8, inf}}, whole, whole, 3,
+       "^Floating point error: Overflow\\.$"},
+      {{{'a', 1, inf}, {'a', 2, -inf}, {'b', 400, 1}, {'b', 800, 1}, {'a', 9, 1e300},
+        {'b', 9 * 400, 1e300}},
+       whole, whole, 3, "^Floating point error: Domain\\.$"},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> a(400 * 1100, 1.0), b(1100 * 400, 0.0);
+    for (const Damage& d : c.values) (d.array == 'a' ? a : b)[d.position] = d.value;
+    for (unsigned threads : {1u, 4u, 15u}) {
+      EXPECT_EXIT(
+          {
+            install_fp_traps();
+            s.in_memory_limit = 0;
+            ArrayRecord* left = named("a", {400, 1100}, a);
+            ArrayRecord* right = named("b", {1100, 400}, b);
+            for (auto [record, cut] : {std::pair{left, c.cut_a}, std::pair{right, c.cut_b}}) {
+              if (cut != whole)
+                (void)!::truncate(record->overflow_file->path().c_str(), off_t{cut} * 8);
+            }
+            if (matrix_product(s, *left, *right, {threads}) == nullptr)
+              std::fprintf(stderr, "%s", s.error.detail.c_str());
+            std::_Exit(0);
+          },
+          ::testing::ExitedWithCode(c.status), c.message)
+          << threads << " threads, case " << (&c - cases.data());
+    }
   }
 }
 
