@@ -197,12 +197,6 @@ void set_end_signal_terminal_text(const char* text) { registry().terminal_text =
 
 int enabled_fp_traps() { return fegetexcept() & trapped_exceptions; }
 
-void enable_fp_traps(int traps) {
-  fedisableexcept(trapped_exceptions);
-  feclearexcept(trapped_exceptions);
-  feenableexcept(traps & trapped_exceptions);
-}
-
 TrapsMasked::TrapsMasked() : enabled_(fegetexcept()) { fedisableexcept(trapped_exceptions); }
 
 TrapsMasked::~TrapsMasked() {

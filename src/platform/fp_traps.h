@@ -29,11 +29,9 @@ void set_end_signal_flush(void (*flush)());
 // process: what undoes the settings the program gave the terminal.
 void set_end_signal_terminal_text(const char* text);
 
-// The traps are a setting of each thread: a thread that computes for
-// another takes on the other's with enable_fp_traps(enabled_fp_traps()
-// read on the other thread). A trap in any thread ends the process as above.
+// The traps are a setting of each thread; a trap in any thread ends the
+// process as above.
 int enabled_fp_traps();
-void enable_fp_traps(int traps);  // exactly these of the three
 
 // Every signal from outside whose default action ends the process (an
 // interrupt, hang-up, quit or termination request, the CPU-time limit, a
