@@ -12,6 +12,7 @@
 
 #include "compiler/opcodes.h"
 #include "core/error.h"
+#include "core/limits.h"
 #include "eval/arithmetic.h"
 #include "eval/create_or_redimension.h"
 #include "eval/element_functions.h"
@@ -29,14 +30,6 @@ namespace {
 
 bool is_top(Session& s, uint8_t code) {
   return !s.evaluator.operators.empty() && s.evaluator.operators.back() == code;
-}
-
-// A minus sign is a change of sign where no left operand can stand before
-// it: at the start of the piece or after an operator, a bracket or a comma.
-bool starts_operand(uint8_t previous) {
-  return previous == op_add || previous == op_comma || previous == op_divide ||
-         previous == op_multiply || previous == op_open || previous == op_power ||
-         previous == op_subtract;
 }
 
 void apply_top_operator(Session& s) {
@@ -104,7 +97,7 @@ bool subscript_within(double value, uint32_t size, uint32_t& subscript) {
 // Pops one subscript for each dimension of the array (the last is on top)
 // and gives the element position they address; false with error 24 or 10.
 bool pop_element_position(Session& s, ArrayRecord& array, uint32_t& position) {
-  uint32_t subscripts[3] = {1, 1, 1};
+  uint32_t subscripts[max_dimensions] = {1, 1, 1};
   const uint16_t dimensions = array.dimension_count;
   for (uint16_t d = dimensions; d-- > 0;) {
     ArrayRecord* value = pop_operand(s);
@@ -232,7 +225,10 @@ void run_code(Session& s, const uint8_t* code, size_t i, const OperandList& oper
   const uint8_t c = code[i];
   switch (c) {
     case op_subtract:
-      if (i == 0 || starts_operand(code[i - 1])) {
+      // A minus sign is a change of sign where no left operand can stand
+      // before it: at the start of the piece or after an operator, a bracket
+      // or a comma.
+      if (i == 0 || is_operator_code(code[i - 1])) {
         push_operator(s, op_negate);
         return;
       }

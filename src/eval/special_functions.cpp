@@ -32,11 +32,6 @@ int pieces_of(uint8_t code) {
   return form == nullptr ? -1 : form->arguments;
 }
 
-bool takes_operand(uint8_t code) {
-  return code == op_operand || code == op_subscript || code == op_element_assign ||
-         code == op_create || code == op_redimension;
-}
-
 // The OperandList entries that the call's codes draw on.
 size_t operands_of_call(const uint8_t* code) {
   int pieces_left = pieces_of(code[0]);
@@ -128,12 +123,12 @@ double next_argument_value(Session& s, const uint8_t*& code, const OperandList& 
   const double value = read_first_element(s, *result);
   release_work_matrices(s);
   if (s.failed()) return 0.0;
-  while (*code != op_end && *code != op_item_separator) ++code;
-  if (*code == op_end) {
+  const uint8_t* next = after_separator(code);
+  if (next == nullptr) {
     raise_error(s, ErrorCode::root_syntax);
     return 0.0;
   }
-  ++code;
+  code = next;
   return value;
 }
 
