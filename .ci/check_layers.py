@@ -29,6 +29,7 @@ EVAL_MAY_SEE_OF_COMPILER = {
     "compiler/opcodes.h",
     "compiler/compiled_statement.h",
     "compiler/special_forms.h",
+    "compiler/failed_create.h",
 }
 # What the session holds: records and states, no operations.
 SESSION_DATA = {

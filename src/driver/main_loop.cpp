@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.h"
 #include "core/text.h"
 #include "driver/commands.h"
 #include "driver/error_report.h"
@@ -31,7 +32,7 @@ bool is_version_option(std::string argument) {
 void report_and_clear(Session& s, uint32_t line_number) {
   note_report(s);
   report_error(s, line_number);
-  s.error.code = ErrorCode::none;
+  clear_error(s);
 }
 
 // Reads up to the first content line of a unit; blank lines before it

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "compiler/failed_create.h"
 #include "compiler/opcodes.h"
 #include "core/error.h"
 #include "core/limits.h"
@@ -306,11 +307,7 @@ ArrayRecord* evaluate(Session& s, const uint8_t* code, const OperandList& operan
   if (!s.failed()) return result;
 
   release_work_matrices(s);
-  // A create statement that fails leaves no array of its name behind.
-  if (code[0] == op_create && !operands.empty() && operands.front()->name) {
-    const std::string name = *operands.front()->name;
-    s.variables.delete_array(name);
-  }
+  remove_failed_create(s.variables, code[0], operands);
   return nullptr;
 }
 

@@ -10,6 +10,7 @@
 
 #include "storage/element_storage.h"
 #include "compiler/opcodes.h"
+#include "core/error.h"
 #include "error_code_output.h"
 #include "eval/evaluator.h"
 #include "session.h"
@@ -140,7 +141,7 @@ TEST(SpecialFunctionsTest, AFirstCodeThatIsNoSpecialFunctionIsMalformed) {
   EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
   EXPECT_EQ(c.s.error.code, ErrorCode::malformed_equation);
 
-  c.s.error.code = ErrorCode::none;
+  clear_error(c.s);
   c.operands.front() = c.list(2);
   cursor = 0;
   EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
