@@ -106,12 +106,14 @@ const Entry* bisect(const Entry (&table)[count], std::string_view name) {
 }
 
 
-bool allowed_in_name(char c) {
-  return is_letter(c) || is_digit(c) || c == '_' || c == '\'' || c == '$' || c == '.' || c == ' ' ||
-         c == '\t';
-}
+// Blanks and tabs inside a name are kept; those around it are trimmed.
+bool allowed_in_name(char c) { return is_name_character(c) || c == ' ' || c == '\t'; }
 
 }  // namespace
+
+bool is_name_character(char c) {
+  return is_letter(c) || is_digit(c) || c == '_' || c == '\'' || c == '$' || c == '.';
+}
 
 bool is_name_terminator(char c) {
   switch (c) {

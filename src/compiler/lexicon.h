@@ -30,6 +30,10 @@ const FunctionEntry* find_function(std::string_view name);
 std::vector<std::string_view> constant_names();
 std::vector<std::string_view> function_names();
 
+// Letters, digits, '_', '\'', '$' and '.': the characters of a word of a
+// name.
+bool is_name_character(char c);
+
 // + - * / ^ ( [ { ) ] } , = ; line feed, form feed, carriage return, double
 // quote and the end of the text (NUL). Blanks and tabs do not end a name.
 bool is_name_terminator(char c);
