@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "core/error.h"
-#include "core/text.h"
 #include "driver/main_loop.h"
+#include "driver/options.h"
 #include "driver/terminal_hooks.h"
 #include "eval/evaluator.h"
 #include "platform/console_streams.h"
@@ -37,17 +37,8 @@ void flush_before_trap() {
   std::fflush(nullptr);
 }
 
-// Options are known in any letter case, as the version option always was.
-bool is_option(std::string_view argument, std::string_view option) {
-  std::string folded(argument);
-  gridwork::lower_case(folded);
-  return folded == option;
-}
-
-bool is_no_recall_option(std::string_view argument) { return is_option(argument, "--no-recall"); }
-
-bool is_help_option(std::string_view argument) {
-  return is_option(argument, "--help") || is_option(argument, "-h");
+bool is_no_recall_option(std::string_view argument) {
+  return gridwork::option_of(argument) == gridwork::Option::no_recall;
 }
 
 // Someone who types "gridwork script.gw" expects the script to run; the
@@ -90,7 +81,7 @@ examples in )" GRIDWORK_DOC_DIR R"(/examples.
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (is_help_option(argv[i])) {
+    if (gridwork::option_of(argv[i]) == gridwork::Option::help) {
       std::cout << usage_text;
       return 0;
     }

@@ -12,6 +12,7 @@
 #include "driver/error_report.h"
 #include "driver/hints.h"
 #include "driver/line_reader.h"
+#include "driver/options.h"
 #include "eval/evaluator.h"
 #include "eval/work_matrices.h"
 #include "session.h"
@@ -23,11 +24,6 @@ namespace {
 
 constexpr std::string_view banner_lines[] = {"GRIDWORK", "VERSION 1.01"};
 constexpr size_t screen_centre = 40;  // half of an 80-column screen
-
-bool is_version_option(std::string argument) {
-  lower_case(argument);
-  return argument == "-version" || argument == "-v";
-}
 
 void report_and_clear(Session& s, uint32_t line_number) {
   note_report(s);
@@ -110,7 +106,7 @@ void start_session(Session& s, std::span<char* const> arguments) {
   reset_evaluator(s);
   s.driver.statement_complete = false;
   for (char* argument : arguments.subspan(std::min<size_t>(1, arguments.size()))) {
-    if (is_version_option(argument)) print_banner(s);
+    if (option_of(argument) == Option::version) print_banner(s);
   }
 }
 
