@@ -8,7 +8,6 @@
 #include <memory>
 #include <new>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "core/error.h"
