@@ -81,8 +81,11 @@ constexpr FunctionEntry function_table[] = {
     {"tan", fn_tan, 1},
 };
 
-static_assert(std::size(constant_table) == 14);
-static_assert(std::size(function_table) == 34);
+// Every special function can be called by name.
+static_assert(std::all_of(std::begin(special_forms), std::end(special_forms), [](const SpecialForm& form) {
+  return std::any_of(std::begin(function_table), std::end(function_table),
+                     [&form](const FunctionEntry& entry) { return entry.code == form.code; });
+}));
 
 constexpr auto by_name = [](const auto& a, const auto& b) { return a.name < b.name; };
 static_assert(std::is_sorted(std::begin(constant_table), std::end(constant_table), by_name));
