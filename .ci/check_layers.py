@@ -44,7 +44,6 @@ SESSION_DATA = {
     "compiler/statement_cache_state.h",
     "eval/evaluator_state.h",
     "driver/driver_state.h",
-    "driver/line_reader_state.h",
     "platform/file_system.h",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
