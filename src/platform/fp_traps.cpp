@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/terminal_modes.h"
+#include "platform/write_all.h"
 
 namespace gridwork {
 
@@ -47,16 +48,6 @@ const char* trap_kind(int code) {
   }
 }
 
-void write_all(const char* text, int descriptor = STDERR_FILENO) {
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    ssize_t written = ::write(descriptor, text, left);
-    if (written <= 0) return;
-    text += written;
-    left -= static_cast<size_t>(written);
-  }
-}
-
 // Every signal whose default action ends the process and that comes from
 // outside the program's own code: a request to stop, a resource limit, a
 // timer, a user signal. Those that report a fault of the program itself
@@ -71,7 +62,7 @@ void remove_live_files() {
 }
 
 void reset_terminal() {
-  if (registry().terminal_text != nullptr) write_all(registry().terminal_text, STDOUT_FILENO);
+  if (registry().terminal_text != nullptr) write_all(STDOUT_FILENO, registry().terminal_text);
 }
 
 sigset_t end_signal_set() {
@@ -106,11 +97,11 @@ void on_floating_point_trap(int, siginfo_t* info, void*) {
   TrapRegistry& state = registry();
   if (state.flush != nullptr) state.flush();
   remove_live_files();
-  write_all("Floating point error: ");
-  write_all(trap_kind(info != nullptr ? info->si_code : FPE_FLTINV));
+  write_all(STDERR_FILENO, "Floating point error: ");
+  write_all(STDERR_FILENO, trap_kind(info != nullptr ? info->si_code : FPE_FLTINV));
   // The message has no line end of its own; at a terminal the shell's
   // prompt would follow on the same line.
-  if (state.error_at_terminal) write_all("\n");
+  if (state.error_at_terminal) write_all(STDERR_FILENO, "\n");
   reset_terminal();
   ::_exit(3);
 }
