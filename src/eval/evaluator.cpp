@@ -141,10 +141,8 @@ void read_subscripted_element(Session& s, bool want_position) {
     value = read_element(file, position);
     if (s.failed() || !file.close()) return;
   }
-  ArrayRecord* element = make_single_work_matrix(s);
-  if (s.failed()) return;
-  write_first_element(s, *element, value);
-  if (s.failed()) return;
+  ArrayRecord* element = single_result(s, value);
+  if (element == nullptr) return;
   push_operand(s, element);
 }
 

@@ -43,13 +43,6 @@ size_t operands_of_call(const uint8_t* code) {
   return count;
 }
 
-ArrayRecord* single_result(Session& s, double value) {
-  ArrayRecord* result = make_single_work_matrix(s);
-  if (s.failed()) return nullptr;
-  write_first_element(s, *result, value);
-  return s.failed() ? nullptr : result;
-}
-
 ArrayRecord* dispatch(Session& s, const uint8_t* code, const OperandList& operands, size_t start) {
   const uint8_t function = code[0];
   const SpecialForm* form = find_special_form(function);

@@ -282,10 +282,7 @@ ArrayRecord* find_root(Session& s, uint8_t function_code, ArrayRecord& variable,
     raise_error(s, ErrorCode::iteration_limit);
     return nullptr;
   }
-  ArrayRecord* result = make_single_work_matrix(s);
-  if (s.failed()) return nullptr;
-  write_first_element(s, *result, search.root);
-  return s.failed() ? nullptr : result;
+  return single_result(s, search.root);
 }
 
 }  // namespace gridwork
