@@ -16,6 +16,7 @@
 #include "driver/terminal_hooks.h"
 #include "eval/evaluator.h"
 #include "platform/console_streams.h"
+#include "platform/end_signals.h"
 #include "platform/fp_traps.h"
 #include "platform/interrupt.h"
 #include "platform/progress_line.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
   gridwork::set_up_console_streams();
   if (::isatty(STDIN_FILENO)) note_ignored_arguments({argv + 1, static_cast<std::size_t>(argc - 1)});
   gridwork::install_fp_traps();
-  gridwork::install_interrupt_cleanup();
+  gridwork::install_end_signal_cleanup();
   gridwork::set_trap_flush(flush_before_trap);
   gridwork::show_progress_on_terminal();
 

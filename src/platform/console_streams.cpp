@@ -12,7 +12,7 @@
 #include <iostream>
 
 #include "platform/console_buffer.h"
-#include "platform/fp_traps.h"
+#include "platform/end_signals.h"
 #include "platform/write_all.h"
 
 namespace gridwork {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/fp_traps.h"
+#include "platform/end_signals.h"
 #include "platform/write_all.h"
 
 namespace gridwork {

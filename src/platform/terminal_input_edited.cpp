@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/fp_traps.h"
+#include "platform/end_signals.h"
 #include "platform/interrupt.h"
 #include "platform/recall_file.h"
 #include "platform/terminal_input.h"
