@@ -217,8 +217,8 @@ constexpr Hint hint_table[] = {
 // After the answers it comments on, which are written out first.
 void show(Session& s, const std::string& text) {
   s.out.flush();
-  s.error_stream << "hint: " << text << '\n';
-  s.error_stream.flush();
+  s.reports << "hint: " << text << '\n';
+  s.reports.flush();
 }
 
 // A hint that cannot be put together for want of memory is left out: it

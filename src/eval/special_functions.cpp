@@ -82,8 +82,8 @@ ArrayRecord* dispatch(Session& s, const uint8_t* code, const OperandList& operan
 
 }  // namespace
 
-ArrayRecord* run_special_statement(Session& s, const uint8_t* code, const OperandList& operands,
-                                   size_t& cursor) {
+ArrayRecord* run_special_call(Session& s, const uint8_t* code, const OperandList& operands,
+                              size_t& cursor) {
   const size_t start = cursor;
   const size_t end = std::min(operands.size(), start + operands_of_call(code));
   cursor = end;
