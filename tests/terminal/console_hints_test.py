@@ -15,15 +15,13 @@ what went wrong, with the screen so far.
 import fcntl
 import os
 import pty
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import termios
 
-from pty_terminal import (CONTINUATION, CTRL_C, GIVE_UP_SECONDS, PROMPT, Failure, Terminal,
-                          expect)
+from pty_terminal import (CONTINUATION, CTRL_C, GIVE_UP_SECONDS, PROMPT, Terminal, expect,
+                          run_in_fresh_directory)
 
 
 def session(program, directory, steps, status):
@@ -164,19 +162,15 @@ def main(argv):
         return 2
     program = os.path.realpath(argv[1])
     doc_dir, script, name = argv[2], os.path.realpath(argv[3]), argv[4]
-    directory = tempfile.mkdtemp(prefix="gridwork-hints.")
-    try:
+
+    def run(directory):
         if name == "from_a_file":
             from_a_file(program, directory, doc_dir, script)
         else:
             CASES[name](program, directory, doc_dir)
         expect(os.listdir(directory) == [], f"files left: {os.listdir(directory)}")
-    except Failure as failure:
-        print(f"FAILED: {name}: {failure}")
-        return 1
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
-    return 0
+
+    return run_in_fresh_directory(name, run, "gridwork-hints.")
 
 
 if __name__ == "__main__":

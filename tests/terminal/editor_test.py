@@ -11,15 +11,13 @@ status 0 when the case holds; otherwise what went wrong, with the screen so
 far.
 """
 import os
-import shutil
 import signal
 import stat
 import subprocess
 import sys
-import tempfile
 import termios
 
-from pty_terminal import CTRL_D, LEFT, PROMPT, TAB, UP, Failure, Terminal, expect
+from pty_terminal import CTRL_D, LEFT, PROMPT, TAB, UP, Terminal, expect, run_in_fresh_directory
 
 PASTE_START = "\x1b[200~"
 PASTE_END = "\x1b[201~"
@@ -235,15 +233,8 @@ def main(argv):
               f"       {argv[0]} --cases", file=sys.stderr)
         return 2
     program = os.path.realpath(argv[1])
-    directory = tempfile.mkdtemp(prefix="gridwork-editor.")
-    try:
-        CASES[argv[2]](program, directory)
-    except Failure as failure:
-        print(f"FAILED: {argv[2]}: {failure}")
-        return 1
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
-    return 0
+    return run_in_fresh_directory(argv[2], lambda directory: CASES[argv[2]](program, directory),
+                                  "gridwork-editor.")
 
 
 if __name__ == "__main__":

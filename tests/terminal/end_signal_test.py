@@ -8,13 +8,11 @@ Exit status 0 when every signal gives them back; otherwise what went wrong.
 """
 import os
 import resource
-import shutil
 import signal
 import sys
-import tempfile
 import termios
 
-from pty_terminal import PROMPT, Failure, Terminal, expect
+from pty_terminal import PROMPT, Terminal, expect, run_in_fresh_directory
 
 END_SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGALRM, signal.SIGQUIT, signal.SIGUSR1)
 WHOLE_LINES_AND_ECHO = termios.ICANON | termios.ECHO
@@ -51,16 +49,12 @@ def main(argv):
     program = os.path.realpath(argv[1])
     # SIGQUIT would leave a core file.
     resource.setrlimit(resource.RLIMIT_CORE, (0, resource.getrlimit(resource.RLIMIT_CORE)[1]))
-    directory = tempfile.mkdtemp(prefix="gridwork-terminal.")
-    try:
+
+    def run(directory):
         for signal_number in END_SIGNALS:
             ended_at_prompt(program, directory, signal_number)
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        return 1
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
-    return 0
+
+    return run_in_fresh_directory("end_signal_modes", run, "gridwork-terminal.")
 
 
 if __name__ == "__main__":

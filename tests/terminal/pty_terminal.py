@@ -16,7 +16,9 @@ import pty
 import select
 import shlex
 import signal
+import shutil
 import struct
+import tempfile
 import termios
 import time
 
@@ -159,3 +161,18 @@ class Terminal:
             os.kill(self.pid, signal.SIGKILL)
             os.waitpid(self.pid, 0)
         os.close(self.fd)
+
+
+def run_in_fresh_directory(name, run, prefix):
+    """Runs `run(directory)` in a fresh empty directory, which goes
+    afterwards. The exit status: 0 when it holds, otherwise 1 after what
+    went wrong."""
+    directory = tempfile.mkdtemp(prefix=prefix)
+    try:
+        run(directory)
+    except Failure as failure:
+        print(f"FAILED: {name}: {failure}")
+        return 1
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+    return 0

@@ -13,14 +13,12 @@ Keys are typed as tests/terminal/pty_terminal.py says: never ahead of the
 program.
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-from pty_terminal import (CONTINUATION, CTRL_C, CTRL_D, PROMPT, TAB, UP, Failure, Terminal,
-                          expect)
+from pty_terminal import (CONTINUATION, CTRL_C, CTRL_D, PROMPT, TAB, UP, Terminal, expect,
+                          run_in_fresh_directory)
 
 
 def read_file(path):
@@ -194,16 +192,8 @@ def main(argv):
               f"       {argv[0]} --cases", file=sys.stderr)
         return 2
     program = os.path.realpath(argv[1])
-    directory = tempfile.mkdtemp(prefix="gridwork-terminal.")
-    case = CASES[argv[2]]
-    try:
-        case(program, directory)
-    except Failure as failure:
-        print(f"FAILED: {argv[2]}: {failure}")
-        return 1
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
-    return 0
+    return run_in_fresh_directory(argv[2], lambda directory: CASES[argv[2]](program, directory),
+                                  "gridwork-terminal.")
 
 
 if __name__ == "__main__":
