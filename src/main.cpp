@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
 
   // Prompts, line editing and a Ctrl-C that stops the work but not the run
   // are for someone at a terminal; a script from a file or a pipe is read
-  // as it always was.
+  // from std::cin, byte for byte, with none of them.
   std::unique_ptr<gridwork::TerminalInput> terminal;
   if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
     const bool lasting_recall = std::none_of(argv + 1, argv + argc, is_no_recall_option);

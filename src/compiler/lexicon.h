@@ -9,8 +9,6 @@ namespace gridwork {
 
 struct Session;
 
-// A name keeps at most its first 21 characters; longer ones are cut silently.
-
 struct ConstantEntry {
   std::string_view name;  // lower case, as matched after lower-casing
   double value;           // the stored double, bit for bit
@@ -39,10 +37,11 @@ bool is_name_character(char c);
 bool is_name_terminator(char c);
 
 // The name at the start of text: leading white space skipped, then at most
-// 21 characters up to the first operator, bracket, separator, '=', ';',
-// line feed, form feed, carriage return or double quote, trimmed. Raises
-// error 49 for a character outside the allowed set; the name is given back
-// either way, as a view into text.
+// 21 characters (the rest of a longer one is dropped without a message) up
+// to the first operator, bracket, separator, '=', ';', line feed, form
+// feed, carriage return or double quote, trimmed. Raises error 49 for a
+// character outside the allowed set; the name is given back either way, as
+// a view into text.
 std::string_view extract_name(Session& s, std::string_view text);
 
 // The rules for a name given to a new array by a create, dimension or

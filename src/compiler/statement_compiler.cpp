@@ -30,14 +30,14 @@ namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Whether the text, trimmed and lower-cased, begins with one of the
-// lower-case prefixes; compared in place, so that no statement pays for a
-// copy. Trailing blanks cannot matter: every prefix ends in ':'.
 // The prefixes of the statements that make or reshape an array, in lower case.
 constexpr std::string_view create_prefixes[] = {"create array:", "create_array:",
                                                  "dimension array:", "dimension_array:"};
 constexpr std::string_view redimension_prefixes[] = {"redimension array:", "redimension_array:"};
 
+// Whether the text, trimmed and lower-cased, begins with one of the
+// lower-case prefixes; compared in place, so that no statement pays for a
+// copy. Trailing blanks cannot matter: every prefix ends in ':'.
 bool starts_with_any(std::string_view text, std::span<const std::string_view> prefixes) {
   size_t start = 0;
   while (start < text.size() && is_white_space(static_cast<unsigned char>(text[start]))) ++start;
