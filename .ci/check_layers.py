@@ -29,6 +29,7 @@ EVAL_MAY_SEE_OF_COMPILER = {
     "compiler/opcodes.h",
     "compiler/compiled_statement.h",
     "compiler/special_forms.h",
+    "compiler/failed_create.h",
 }
 # What the session holds: records and states, no operations.
 SESSION_DATA = {
@@ -43,7 +44,6 @@ SESSION_DATA = {
     "compiler/statement_cache_state.h",
     "eval/evaluator_state.h",
     "driver/driver_state.h",
-    "driver/line_reader_state.h",
     "platform/file_system.h",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -8,6 +8,7 @@
 
 #include "compiler/compiled_statement.h"
 #include "compiler/statement_compiler.h"
+#include "core/error.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
 #include "eval/work_matrices.h"
@@ -32,12 +33,12 @@ void integrand_evaluation(benchmark::State& state) {
   }
   for (auto _ : state) {
     size_t cursor = 0;
-    run_special_statement(s, statement->code(), statement->operands, cursor);
+    run_special_call(s, statement->code(), statement->operands, cursor);
     if (s.error.code != ErrorCode::iteration_limit) {
       state.SkipWithError("the integration did not run its passes");
       break;
     }
-    s.error.code = ErrorCode::none;
+    clear_error(s);
     release_work_matrices(s);
   }
   state.counters["evaluations/s"] =

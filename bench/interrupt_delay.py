@@ -15,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "terminal"))
-from terminal_test import CTRL_C, PROMPT, Terminal  # noqa: E402
+from pty_terminal import CTRL_C, PROMPT, Terminal  # noqa: E402
 
 
 def one_delay(program, directory, wait):

@@ -8,15 +8,15 @@
 #include <memory>
 #include <new>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "core/error.h"
-#include "core/text.h"
 #include "driver/main_loop.h"
+#include "driver/options.h"
 #include "driver/terminal_hooks.h"
 #include "eval/evaluator.h"
 #include "platform/console_streams.h"
+#include "platform/end_signals.h"
 #include "platform/fp_traps.h"
 #include "platform/interrupt.h"
 #include "platform/progress_line.h"
@@ -37,17 +37,8 @@ void flush_before_trap() {
   std::fflush(nullptr);
 }
 
-// Options are known in any letter case, as the version option always was.
-bool is_option(std::string_view argument, std::string_view option) {
-  std::string folded(argument);
-  gridwork::lower_case(folded);
-  return folded == option;
-}
-
-bool is_no_recall_option(std::string_view argument) { return is_option(argument, "--no-recall"); }
-
-bool is_help_option(std::string_view argument) {
-  return is_option(argument, "--help") || is_option(argument, "-h");
+bool is_no_recall_option(std::string_view argument) {
+  return gridwork::option_of(argument) == gridwork::Option::no_recall;
 }
 
 // Someone who types "gridwork script.gw" expects the script to run; the
@@ -90,7 +81,7 @@ examples in )" GRIDWORK_DOC_DIR R"(/examples.
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (is_help_option(argv[i])) {
+    if (gridwork::option_of(argv[i]) == gridwork::Option::help) {
       std::cout << usage_text;
       return 0;
     }
@@ -98,13 +89,13 @@ int main(int argc, char** argv) {
   gridwork::set_up_console_streams();
   if (::isatty(STDIN_FILENO)) note_ignored_arguments({argv + 1, static_cast<std::size_t>(argc - 1)});
   gridwork::install_fp_traps();
-  gridwork::install_interrupt_cleanup();
+  gridwork::install_end_signal_cleanup();
   gridwork::set_trap_flush(flush_before_trap);
   gridwork::show_progress_on_terminal();
 
   // Prompts, line editing and a Ctrl-C that stops the work but not the run
   // are for someone at a terminal; a script from a file or a pipe is read
-  // as it always was.
+  // from std::cin, byte for byte, with none of them.
   std::unique_ptr<gridwork::TerminalInput> terminal;
   if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
     const bool lasting_recall = std::none_of(argv + 1, argv + argc, is_no_recall_option);

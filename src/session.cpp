@@ -5,8 +5,8 @@
 namespace gridwork {
 
 Session::Session(std::istream& input_stream, std::ostream& console_stream,
-                 std::ostream& maths_reports, FileSystem& file_system)
-    : input(input_stream), console(console_stream), error_stream(maths_reports), files(file_system) {
+                 std::ostream& report_stream, FileSystem& file_system)
+    : input(input_stream), console(console_stream), reports(report_stream), files(file_system) {
   spare_records.reserve(max_spare_records);
   make_special_variables(*this, display.precision);
 }

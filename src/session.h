@@ -23,7 +23,7 @@ namespace gridwork {
 
 
 struct Session {
-  Session(std::istream& input, std::ostream& console, std::ostream& error_stream,
+  Session(std::istream& input, std::ostream& console, std::ostream& reports,
           FileSystem& files = system_file_system());
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -31,12 +31,12 @@ struct Session {
 
   std::istream& input;
   std::ostream& console;             // standard output; written only through `out`
-  std::ostream& error_stream;        // reports of the maths routines
+  std::ostream& reports;             // standard error: the maths routines' reports and the hints
   FileSystem& files;                 // system calls of the element storage
   uint32_t in_memory_limit = default_in_memory_limit;
 
   HistoryFile history;               // declared before the writer that uses it
-  Writer out{console, error_stream, history};
+  Writer out{console, reports, history};
   ErrorState error;
   DriverState driver;
   LineReaderState lines;

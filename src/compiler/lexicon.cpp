@@ -81,8 +81,11 @@ constexpr FunctionEntry function_table[] = {
     {"tan", fn_tan, 1},
 };
 
-static_assert(std::size(constant_table) == 14);
-static_assert(std::size(function_table) == 34);
+// Every special function can be called by name.
+static_assert(std::all_of(std::begin(special_forms), std::end(special_forms), [](const SpecialForm& form) {
+  return std::any_of(std::begin(function_table), std::end(function_table),
+                     [&form](const FunctionEntry& entry) { return entry.code == form.code; });
+}));
 
 constexpr auto by_name = [](const auto& a, const auto& b) { return a.name < b.name; };
 static_assert(std::is_sorted(std::begin(constant_table), std::end(constant_table), by_name));
@@ -106,12 +109,14 @@ const Entry* bisect(const Entry (&table)[count], std::string_view name) {
 }
 
 
-bool allowed_in_name(char c) {
-  return is_letter(c) || is_digit(c) || c == '_' || c == '\'' || c == '$' || c == '.' || c == ' ' ||
-         c == '\t';
-}
+// Blanks and tabs inside a name are kept; those around it are trimmed.
+bool allowed_in_name(char c) { return is_name_character(c) || c == ' ' || c == '\t'; }
 
 }  // namespace
+
+bool is_name_character(char c) {
+  return is_letter(c) || is_digit(c) || c == '_' || c == '\'' || c == '$' || c == '.';
+}
 
 bool is_name_terminator(char c) {
   switch (c) {

@@ -9,8 +9,6 @@ namespace gridwork {
 
 struct Session;
 
-// A name keeps at most its first 21 characters; longer ones are cut silently.
-
 struct ConstantEntry {
   std::string_view name;  // lower case, as matched after lower-casing
   double value;           // the stored double, bit for bit
@@ -30,15 +28,20 @@ const FunctionEntry* find_function(std::string_view name);
 std::vector<std::string_view> constant_names();
 std::vector<std::string_view> function_names();
 
+// Letters, digits, '_', '\'', '$' and '.': the characters of a word of a
+// name.
+bool is_name_character(char c);
+
 // + - * / ^ ( [ { ) ] } , = ; line feed, form feed, carriage return, double
 // quote and the end of the text (NUL). Blanks and tabs do not end a name.
 bool is_name_terminator(char c);
 
 // The name at the start of text: leading white space skipped, then at most
-// 21 characters up to the first operator, bracket, separator, '=', ';',
-// line feed, form feed, carriage return or double quote, trimmed. Raises
-// error 49 for a character outside the allowed set; the name is given back
-// either way, as a view into text.
+// 21 characters (the rest of a longer one is dropped without a message) up
+// to the first operator, bracket, separator, '=', ';', line feed, form
+// feed, carriage return or double quote, trimmed. Raises error 49 for a
+// character outside the allowed set; the name is given back either way, as
+// a view into text.
 std::string_view extract_name(Session& s, std::string_view text);
 
 // The rules for a name given to a new array by a create, dimension or

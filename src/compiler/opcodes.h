@@ -63,7 +63,8 @@ enum FunctionCode : uint8_t {
   fn_tan = 65,
 };
 
-// op_add, op_comma, op_divide, op_multiply, op_open, op_power, op_subtract.
+// The codes after which no left operand stands: an operator, an opening
+// bracket or a comma.
 constexpr bool is_operator_code(uint8_t code) {
   return code == op_add || code == op_comma || code == op_divide || code == op_multiply ||
          code == op_open || code == op_power || code == op_subtract;

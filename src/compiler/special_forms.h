@@ -81,4 +81,18 @@ constexpr const SpecialForm* find_special_form(uint8_t code) {
 // The functions that must stand alone in a statement or data item.
 constexpr bool is_special_function(uint8_t code) { return find_special_form(code) != nullptr; }
 
+// The codes that draw an entry of the statement's OperandList, by which a
+// call's pieces find their first operand.
+constexpr bool takes_operand(uint8_t code) {
+  return code == op_operand || code == op_subscript || code == op_element_assign ||
+         code == op_create || code == op_redimension;
+}
+
+// The code after the first op_item_separator from `code` on, or nullptr
+// when the codes end first.
+constexpr const uint8_t* after_separator(const uint8_t* code) {
+  while (*code != op_end && *code != op_item_separator) ++code;
+  return *code == op_end ? nullptr : code + 1;
+}
+
 }  // namespace gridwork

@@ -7,6 +7,7 @@
 
 #include "compiler/opcodes.h"
 #include "compiler/statement_compiler.h"
+#include "core/error.h"
 #include "session.h"
 
 namespace gridwork {
@@ -58,8 +59,7 @@ StatementPtr take_statement(Session& s, std::string_view text) {
     if (candidate.last_use < way->last_use) way = &candidate;
   }
   if (found && way->statement != nullptr && way->generation == s.variables.generation()) {
-    s.error.code = ErrorCode::none;
-    s.error.detail.clear();
+    clear_error(s);
     way->last_use = ++cache.uses;
     cache.lent = way;
     return std::move(way->statement);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "compiler/compiled_statement.h"
+#include "compiler/failed_create.h"
 #include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
 #include "compiler/scanner.h"
@@ -29,14 +30,14 @@ namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Whether the text, trimmed and lower-cased, begins with one of the
-// lower-case prefixes; compared in place, so that no statement pays for a
-// copy. Trailing blanks cannot matter: every prefix ends in ':'.
 // The prefixes of the statements that make or reshape an array, in lower case.
 constexpr std::string_view create_prefixes[] = {"create array:", "create_array:",
                                                  "dimension array:", "dimension_array:"};
 constexpr std::string_view redimension_prefixes[] = {"redimension array:", "redimension_array:"};
 
+// Whether the text, trimmed and lower-cased, begins with one of the
+// lower-case prefixes; compared in place, so that no statement pays for a
+// copy. Trailing blanks cannot matter: every prefix ends in ':'.
 bool starts_with_any(std::string_view text, std::span<const std::string_view> prefixes) {
   size_t start = 0;
   while (start < text.size() && is_white_space(static_cast<unsigned char>(text[start]))) ++start;
@@ -132,16 +133,6 @@ void check_whole_statement(Session& s, CompileState& state) {
   if (state.first_code() != op_assign) raise_error(s, ErrorCode::invalid_function_usage);
 }
 
-// The array a failed create had just made goes again; arrays that other
-// names of the statement made on the spot stay.
-void remove_failed_create(Session& s, const CompileState& state) {
-  if (state.first_code() != op_create || state.operands.empty()) return;
-  const ArrayRecord* made = state.operands.front();
-  if (!made->name) return;
-  std::string name = *made->name;
-  s.variables.delete_array(name);
-}
-
 }  // namespace
 
 std::vector<std::string_view> statement_prefixes() {
@@ -151,8 +142,7 @@ std::vector<std::string_view> statement_prefixes() {
 }
 
 StatementPtr compile_statement(Session& s, std::string_view text) {
-  s.error.code = ErrorCode::none;
-  s.error.detail.clear();
+  clear_error(s);
   CompileState state;
   // The buffers of the last released statement are moved in with their
   // room, so that a statement like the one before allocates nothing.
@@ -192,7 +182,7 @@ StatementPtr compile_statement(Session& s, std::string_view text) {
   }
 
   if (s.failed()) {
-    remove_failed_create(s, state);
+    remove_failed_create(s.variables, state.first_code(), state.operands);
     return nullptr;
   }
   if (state.target == nullptr && state.codes.empty()) return nullptr;

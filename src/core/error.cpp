@@ -96,6 +96,11 @@ void raise_error(Session& s, ErrorCode code, const char* detail_format, ...) {
   s.error.detail = buffer;
 }
 
+void clear_error(Session& s) {
+  s.error.code = ErrorCode::none;
+  s.error.detail.clear();
+}
+
 void raise_out_of_memory(Session& s) {
   if (!s.failed()) raise_error(s, out_of_memory_error, "%s", out_of_memory_detail);
 }

@@ -80,6 +80,9 @@ struct ErrorState {
 void raise_error(Session& s, ErrorCode code, const char* detail_format = nullptr, ...)
     __attribute__((format(printf, 3, 4)));
 
+// No error set, and an empty detail that keeps its room.
+void clear_error(Session& s);
+
 // Memory ran out for the unit of work in hand: error 20 with the detail of
 // an intermediate result that cannot be made, unless an error is set already.
 inline constexpr ErrorCode out_of_memory_error = ErrorCode::overflow_file_fault;

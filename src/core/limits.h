@@ -2,6 +2,7 @@
 // The fixed sizes of the language. They are behaviour, not tuning: a longer
 // statement is error 30, a longer name is cut without a message.
 #include <cstddef>
+#include <cstdint>
 
 namespace gridwork {
 
@@ -11,6 +12,8 @@ inline constexpr size_t max_line_characters = 100;
 inline constexpr size_t max_name_characters = 21;
 // Entries of the operator and operand stacks (errors 37 and 35).
 inline constexpr size_t stack_limit = max_line_characters + 1;
+// Dimensions of an array (error 14 beyond them).
+inline constexpr uint16_t max_dimensions = 3;
 // Bytes of an error's detail text, without its terminating NUL.
 inline constexpr size_t detail_capacity = 511;
 

@@ -21,7 +21,6 @@ namespace gridwork {
 
 namespace {
 
-constexpr std::string_view end_keyword = "endadd";
 constexpr const char* single_value_detail = "for column add (elements must = 1)";
 
 // The array named by the argument of "add into:", which must be a bare name
@@ -83,7 +82,7 @@ std::optional<std::string> next_value_line(Session& s) {
 bool is_end_line(std::string text) {
   trim(text);
   lower_case(text);
-  return text.compare(0, end_keyword.size(), end_keyword) == 0;
+  return text.compare(0, column_end_keyword.size(), column_end_keyword) == 0;
 }
 
 // Compiles and evaluates one value line and adds its value to the sum.

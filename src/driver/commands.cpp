@@ -1,5 +1,6 @@
 #include "driver/commands.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <string>
@@ -79,7 +80,20 @@ constexpr Keyword keyword_table[] = {
     {"show_variable_list:", Match::exact, show_list, ArgumentRule::none},
     {"_scale", Match::begins_with, set_scale, ArgumentRule::scale_text},
 };
-static_assert(std::size(keyword_table) == 39);
+// Every command has a keyword, and no keyword is listed twice.
+static_assert([] {
+  for (int type = 0; type <= static_cast<int>(end_run); ++type) {
+    if (std::none_of(std::begin(keyword_table), std::end(keyword_table),
+                     [type](const Keyword& keyword) { return static_cast<int>(keyword.type) == type; }))
+      return false;
+  }
+  for (size_t i = 0; i < std::size(keyword_table); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (keyword_table[i].text == keyword_table[j].text) return false;
+    }
+  }
+  return true;
+}());
 
 // Whether a character, in either letter case, begins some keyword. Most
 // lines are statements whose first character begins none, and those need no

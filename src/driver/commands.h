@@ -23,7 +23,7 @@ enum class CommandType {
   history_report,    // "history name:"
   show_structure,    // "show array structure:"
   show_list,         // "show arrays."
-  end_run,           // "exit" and "quit"
+  end_run,           // "exit" and "quit"; the last
 };
 
 struct CommandRecord {

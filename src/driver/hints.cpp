@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/reference_paths.h"
 #include "core/text.h"
+#include "driver/column_add.h"
 #include "driver/commands.h"
 #include "driver/expression_text.h"
 #include "session.h"
@@ -185,8 +186,8 @@ constexpr Hint hint_table[] = {
        return scene.s.driver.continuing == Continuing::column && is_keyword_line(*scene.line);
      },
      [](const Scene&) {
-       return std::string("the column of values is still open; end it with endadd or drop it "
-                          "with Ctrl-C");
+       return "the column of values is still open; end it with " + std::string(column_end_keyword) +
+              " or drop it with Ctrl-C";
      }},
     {Moment::unit_ended, [](const Scene& scene) { return bracketed_unknown(scene).has_value(); },
      [](const Scene& scene) {
@@ -216,8 +217,8 @@ constexpr Hint hint_table[] = {
 // After the answers it comments on, which are written out first.
 void show(Session& s, const std::string& text) {
   s.out.flush();
-  s.error_stream << "hint: " << text << '\n';
-  s.error_stream.flush();
+  s.reports << "hint: " << text << '\n';
+  s.reports.flush();
 }
 
 // A hint that cannot be put together for want of memory is left out: it

@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.h"
 #include "core/text.h"
 #include "driver/commands.h"
 #include "driver/error_report.h"
 #include "driver/hints.h"
 #include "driver/line_reader.h"
+#include "driver/options.h"
 #include "eval/evaluator.h"
 #include "eval/work_matrices.h"
 #include "session.h"
@@ -23,15 +25,10 @@ namespace {
 constexpr std::string_view banner_lines[] = {"GRIDWORK", "VERSION 1.01"};
 constexpr size_t screen_centre = 40;  // half of an 80-column screen
 
-bool is_version_option(std::string argument) {
-  lower_case(argument);
-  return argument == "-version" || argument == "-v";
-}
-
 void report_and_clear(Session& s, uint32_t line_number) {
   note_report(s);
   report_error(s, line_number);
-  s.error.code = ErrorCode::none;
+  clear_error(s);
 }
 
 // Reads up to the first content line of a unit; blank lines before it
@@ -109,7 +106,7 @@ void start_session(Session& s, std::span<char* const> arguments) {
   reset_evaluator(s);
   s.driver.statement_complete = false;
   for (char* argument : arguments.subspan(std::min<size_t>(1, arguments.size()))) {
-    if (is_version_option(argument)) print_banner(s);
+    if (option_of(argument) == Option::version) print_banner(s);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "compiler/lexicon.h"
 #include "compiler/special_forms.h"
 #include "core/text.h"
+#include "driver/column_add.h"
 #include "driver/commands.h"
 #include "session.h"
 #include "storage/special_variables.h"
@@ -15,13 +16,6 @@
 namespace gridwork {
 
 namespace {
-
-constexpr std::string_view column_end_keyword = "endadd";
-
-// The characters of names: a word ends at any other.
-bool in_word(char c) {
-  return is_letter(c) || is_digit(c) || c == '_' || c == '\'' || c == '$' || c == '.';
-}
 
 // Whether `word` begins with `typed`, letter case aside.
 bool begins_with_folded(std::string_view word, std::string_view typed) {
@@ -67,7 +61,7 @@ std::string call_form_before(std::string_view before_cursor) {
   if (end == std::string_view::npos || before_cursor[end] != '(') return {};
   while (end > 0 && (before_cursor[end - 1] == ' ' || before_cursor[end - 1] == '\t')) --end;
   size_t start = end;
-  while (start > 0 && in_word(before_cursor[start - 1])) --start;
+  while (start > 0 && is_name_character(before_cursor[start - 1])) --start;
   std::string name(before_cursor.substr(start, end - start));
   lower_case(name);
   const FunctionEntry* function = find_function(name);
@@ -91,7 +85,7 @@ Completions complete_input(Session& s, std::string_view before_cursor) {
     ++line_start;
   const std::string_view line = before_cursor.substr(line_start);
   size_t word_start = before_cursor.size();
-  while (word_start > line_start && in_word(before_cursor[word_start - 1])) --word_start;
+  while (word_start > line_start && is_name_character(before_cursor[word_start - 1])) --word_start;
   const std::string_view word = before_cursor.substr(word_start);
 
   std::vector<std::string> keywords;

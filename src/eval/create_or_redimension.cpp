@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/limits.h"
 #include "eval/evaluator.h"
 #include "session.h"
 #include "storage/element_storage.h"
@@ -13,8 +14,6 @@
 namespace gridwork {
 
 namespace {
-
-constexpr uint16_t max_dimensions = 3;
 
 // The size a value asks for, as the largest integer not above it. A value
 // that no 32-bit size can hold becomes a size past every limit, and a

@@ -10,8 +10,10 @@
 #include <new>
 #include <string>
 
+#include "compiler/failed_create.h"
 #include "compiler/opcodes.h"
 #include "core/error.h"
+#include "core/limits.h"
 #include "eval/arithmetic.h"
 #include "eval/create_or_redimension.h"
 #include "eval/element_functions.h"
@@ -29,14 +31,6 @@ namespace {
 
 bool is_top(Session& s, uint8_t code) {
   return !s.evaluator.operators.empty() && s.evaluator.operators.back() == code;
-}
-
-// A minus sign is a change of sign where no left operand can stand before
-// it: at the start of the piece or after an operator, a bracket or a comma.
-bool starts_operand(uint8_t previous) {
-  return previous == op_add || previous == op_comma || previous == op_divide ||
-         previous == op_multiply || previous == op_open || previous == op_power ||
-         previous == op_subtract;
 }
 
 void apply_top_operator(Session& s) {
@@ -104,7 +98,7 @@ bool subscript_within(double value, uint32_t size, uint32_t& subscript) {
 // Pops one subscript for each dimension of the array (the last is on top)
 // and gives the element position they address; false with error 24 or 10.
 bool pop_element_position(Session& s, ArrayRecord& array, uint32_t& position) {
-  uint32_t subscripts[3] = {1, 1, 1};
+  uint32_t subscripts[max_dimensions] = {1, 1, 1};
   const uint16_t dimensions = array.dimension_count;
   for (uint16_t d = dimensions; d-- > 0;) {
     ArrayRecord* value = pop_operand(s);
@@ -147,10 +141,8 @@ void read_subscripted_element(Session& s, bool want_position) {
     value = read_element(file, position);
     if (s.failed() || !file.close()) return;
   }
-  ArrayRecord* element = make_single_work_matrix(s);
-  if (s.failed()) return;
-  write_first_element(s, *element, value);
-  if (s.failed()) return;
+  ArrayRecord* element = single_result(s, value);
+  if (element == nullptr) return;
   push_operand(s, element);
 }
 
@@ -232,7 +224,10 @@ void run_code(Session& s, const uint8_t* code, size_t i, const OperandList& oper
   const uint8_t c = code[i];
   switch (c) {
     case op_subtract:
-      if (i == 0 || starts_operand(code[i - 1])) {
+      // A minus sign is a change of sign where no left operand can stand
+      // before it: at the start of the piece or after an operator, a bracket
+      // or a comma.
+      if (i == 0 || is_operator_code(code[i - 1])) {
         push_operator(s, op_negate);
         return;
       }
@@ -310,11 +305,7 @@ ArrayRecord* evaluate(Session& s, const uint8_t* code, const OperandList& operan
   if (!s.failed()) return result;
 
   release_work_matrices(s);
-  // A create statement that fails leaves no array of its name behind.
-  if (code[0] == op_create && !operands.empty() && operands.front()->name) {
-    const std::string name = *operands.front()->name;
-    s.variables.delete_array(name);
-  }
+  remove_failed_create(s.variables, code[0], operands);
   return nullptr;
 }
 

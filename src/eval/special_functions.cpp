@@ -32,11 +32,6 @@ int pieces_of(uint8_t code) {
   return form == nullptr ? -1 : form->arguments;
 }
 
-bool takes_operand(uint8_t code) {
-  return code == op_operand || code == op_subscript || code == op_element_assign ||
-         code == op_create || code == op_redimension;
-}
-
 // The OperandList entries that the call's codes draw on.
 size_t operands_of_call(const uint8_t* code) {
   int pieces_left = pieces_of(code[0]);
@@ -46,13 +41,6 @@ size_t operands_of_call(const uint8_t* code) {
     if (takes_operand(code[i])) ++count;
   }
   return count;
-}
-
-ArrayRecord* single_result(Session& s, double value) {
-  ArrayRecord* result = make_single_work_matrix(s);
-  if (s.failed()) return nullptr;
-  write_first_element(s, *result, value);
-  return s.failed() ? nullptr : result;
 }
 
 ArrayRecord* dispatch(Session& s, const uint8_t* code, const OperandList& operands, size_t start) {
@@ -94,8 +82,8 @@ ArrayRecord* dispatch(Session& s, const uint8_t* code, const OperandList& operan
 
 }  // namespace
 
-ArrayRecord* run_special_statement(Session& s, const uint8_t* code, const OperandList& operands,
-                                   size_t& cursor) {
+ArrayRecord* run_special_call(Session& s, const uint8_t* code, const OperandList& operands,
+                              size_t& cursor) {
   const size_t start = cursor;
   const size_t end = std::min(operands.size(), start + operands_of_call(code));
   cursor = end;
@@ -128,12 +116,12 @@ double next_argument_value(Session& s, const uint8_t*& code, const OperandList& 
   const double value = read_first_element(s, *result);
   release_work_matrices(s);
   if (s.failed()) return 0.0;
-  while (*code != op_end && *code != op_item_separator) ++code;
-  if (*code == op_end) {
+  const uint8_t* next = after_separator(code);
+  if (next == nullptr) {
     raise_error(s, ErrorCode::root_syntax);
     return 0.0;
   }
-  ++code;
+  code = next;
   return value;
 }
 

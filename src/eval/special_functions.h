@@ -13,8 +13,8 @@ struct Session;
 // Runs the special-function call at `code` with operands from `cursor` on;
 // leaves the cursor after the call's operands. Gives a single-element work
 // matrix, or nullptr with the error set.
-ArrayRecord* run_special_statement(Session& s, const uint8_t* code, const OperandList& operands,
-                                   size_t& cursor);
+ArrayRecord* run_special_call(Session& s, const uint8_t* code, const OperandList& operands,
+                              size_t& cursor);
 
 // Writes x into the variable, evaluates the piece at `code` from operand
 // `first`, gives element 0 of the result and releases the work matrices.

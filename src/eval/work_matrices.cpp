@@ -49,6 +49,13 @@ ArrayRecord* make_single_work_matrix(Session& s) {
   return s.failed() ? nullptr : matrix;
 }
 
+ArrayRecord* single_result(Session& s, double value) {
+  ArrayRecord* result = make_single_work_matrix(s);
+  if (s.failed()) return nullptr;
+  write_first_element(s, *result, value);
+  return s.failed() ? nullptr : result;
+}
+
 double pop_single_value(Session& s) {
   ArrayRecord* operand = pop_operand(s);
   if (s.failed() || operand == nullptr) return 0.0;

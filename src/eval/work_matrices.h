@@ -24,6 +24,10 @@ void free_last_work_matrix(Session& s);
 // gives it; nullptr after an error.
 ArrayRecord* make_single_work_matrix(Session& s);
 
+// A single work matrix holding `value`: the result of a numerical method or
+// of a subscripted element; nullptr after an error.
+ArrayRecord* single_result(Session& s, double value);
+
 // Pops the step argument of a list function: error 43 unless it holds
 // exactly one element; 0.0 after an error.
 double pop_single_value(Session& s);

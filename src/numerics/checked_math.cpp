@@ -21,7 +21,7 @@ namespace gridwork {
 namespace {
 
 [[gnu::cold, gnu::noinline]] void report(Session& s, const char* routine, const char* kind) {
-  s.error_stream << routine << ": " << kind << " error\n";
+  s.reports << routine << ": " << kind << " error\n";
 }
 
 double logarithm(Session& s, double x, const char* routine, double (*library)(double)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The one writer of a session: every text the program prints goes to the
 // console and, while a history file is open, the same bytes to that file.
-// The maths reports go to the error stream, which may be buffered too: what
+// The reports go to the error stream, which may be buffered too: what
 // it holds is written out before the console gets more text, and the error
 // stream, tied to the console, has the console written out before it gets a
 // report. So at most one of the two holds unwritten text, and a terminal or
@@ -28,7 +28,7 @@ class Writer {
 
  private:
   std::ostream& console_;
-  std::ostream& reports_;  // the error stream
+  std::ostream& reports_;  // the session's reports, standard error
   HistoryFile& history_;
 };
 

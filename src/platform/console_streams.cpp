@@ -12,7 +12,8 @@
 #include <iostream>
 
 #include "platform/console_buffer.h"
-#include "platform/fp_traps.h"
+#include "platform/end_signals.h"
+#include "platform/write_all.h"
 
 namespace gridwork {
 
@@ -81,16 +82,6 @@ void write_out_reports_at_end() {
   if (const ConsoleBuffer* errors = ConsoleBuffers::at_end.load()) errors->write_out_at_end();
 }
 
-void write_error(const char* text) {
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, text, left);
-    if (written <= 0) return;
-    text += written;
-    left -= static_cast<size_t>(written);
-  }
-}
-
 }  // namespace
 
 void set_up_console_streams() {
@@ -132,9 +123,9 @@ bool write_out_console() {
   const int failure = buffers().output.failure();
   if (failure == 0 || failure == EPIPE) return true;
   // Straight to the descriptor: the message is the last word of the run.
-  write_error("gridwork: standard output: ");
-  write_error(std::strerror(failure));
-  write_error("\n");
+  write_all(STDERR_FILENO, "gridwork: standard output: ");
+  write_all(STDERR_FILENO, std::strerror(failure));
+  write_all(STDERR_FILENO, "\n");
   return false;
 }
 

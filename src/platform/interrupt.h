@@ -2,7 +2,7 @@
 // A Ctrl-C typed at a terminal asks the work in hand to stop instead of
 // ending the process: the handler only notes the request, and the work
 // looks at it where it can stop cleanly. Without catch_interrupts, SIGINT
-// keeps the end it has (see fp_traps.h) and no request is ever noted.
+// keeps the end it has (see end_signals.h) and no request is ever noted.
 namespace gridwork {
 
 // From now on SIGINT notes a request. Leaves alone a SIGINT that is ignored.

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <string>
 
+#include "platform/write_all.h"
+
 namespace gridwork {
 
 namespace {
@@ -66,15 +68,6 @@ int64_t now_ns() {
   return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-void write_error(const std::string& text) {
-  size_t written = 0;
-  while (written < text.size()) {
-    ssize_t got = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
-    if (got <= 0) return;
-    written += static_cast<size_t>(got);
-  }
-}
-
 // Back to the start of the line, the new text over the old one, and blanks
 // over what the old one had beyond it.
 void draw(ProgressState& progress, const std::string& text) {
@@ -83,7 +76,7 @@ void draw(ProgressState& progress, const std::string& text) {
     line.append(progress.drawn_length - text.size(), ' ');
     line += "\r" + text;
   }
-  write_error(line);
+  write_all(STDERR_FILENO, line);
   progress.drawn_length = text.size();
 }
 

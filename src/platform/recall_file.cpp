@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/fp_traps.h"
+#include "platform/end_signals.h"
+#include "platform/write_all.h"
 
 namespace gridwork {
 
@@ -16,16 +17,6 @@ namespace {
 
 constexpr mode_t private_file = 0600;
 constexpr mode_t private_directory = 0700;
-
-bool write_all(int descriptor, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(descriptor, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 std::string read_all(const std::string& path) {
   std::string text;

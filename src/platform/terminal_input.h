@@ -52,6 +52,9 @@ class TerminalInput : public std::streambuf {
 
  private:
   explicit TerminalInput(std::unique_ptr<Editor> editor);
+  // The variant's own step: the prompt, then the next line with its newline
+  // into `line`; false at the end of the input or after a Ctrl-C.
+  static bool read_line(Editor& editor, const TerminalHooks& with, std::string& line);
 
   std::unique_ptr<Editor> editor_;
   TerminalHooks hooks_;

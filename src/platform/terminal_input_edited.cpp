@@ -14,12 +14,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/fp_traps.h"
+#include "platform/end_signals.h"
 #include "platform/interrupt.h"
 #include "platform/recall_file.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_modes.h"
 #include "platform/terminal_text.h"
+#include "platform/write_all.h"
 
 namespace gridwork {
 
@@ -42,15 +43,6 @@ constexpr const char* bracket_paste_off = "\033[?2004l";
 
 bool is_blank(const std::string& line) {
   return line.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-void write_terminal(const std::string& text) {
-  size_t written = 0;
-  while (written < text.size()) {
-    ssize_t got = ::write(STDOUT_FILENO, text.data() + written, text.size() - written);
-    if (got <= 0) return;
-    written += static_cast<size_t>(got);
-  }
 }
 
 std::string common_start(const std::vector<std::string>& words) {
@@ -120,7 +112,7 @@ struct TerminalInput::Editor {
   ~Editor() {
     if (line_editor != nullptr) {
       el_end(line_editor);
-      write_terminal(bracket_paste_off);
+      write_all(STDOUT_FILENO, bracket_paste_off);
     }
     if (recall != nullptr) history_wend(recall);
     if (lasting_recall) lasting_recall->trim();
@@ -143,7 +135,7 @@ struct TerminalInput::Editor {
     if ((changes & terminal_resized) != 0) el_resize(line_editor);
     if ((changes & terminal_continued) != 0) {
       if (editing_modes) tcsetattr(STDIN_FILENO, TCSADRAIN, &*editing_modes);
-      write_terminal(bracket_paste_on);
+      write_all(STDOUT_FILENO, bracket_paste_on);
       el_set(line_editor, EL_REFRESH);
     }
   }
@@ -276,7 +268,7 @@ struct TerminalInput::Editor {
       // The editor has shown the ^D of an end already; a Ctrl-C is shown
       // the same way. What follows starts on a line of its own. A Ctrl-C
       // drops the rest of a paste too.
-      write_terminal(count < 0 && errno == EINTR ? "^C\n" : "\n");
+      write_all(STDOUT_FILENO, count < 0 && errno == EINTR ? "^C\n" : "\n");
       pasted.clear();
       keys.clear();
       resumes_paste = false;
@@ -331,23 +323,18 @@ std::unique_ptr<TerminalInput> TerminalInput::open(bool lasting_recall) {
   el_set(e, EL_BIND, "\033[1;5D", "ed-prev-word", nullptr);
   el_set(e, EL_BIND, "\033[1;5C", "em-next-word", nullptr);
   catch_terminal_changes();
-  write_terminal(bracket_paste_on);
+  write_all(STDOUT_FILENO, bracket_paste_on);
   set_end_signal_terminal_text(bracket_paste_off);
   return std::unique_ptr<TerminalInput>(new TerminalInput(std::move(editor)));
 }
 
+// Made and destroyed where the editor is complete.
 TerminalInput::TerminalInput(std::unique_ptr<Editor> editor) : editor_(std::move(editor)) {}
 
 TerminalInput::~TerminalInput() = default;
 
-TerminalInput::int_type TerminalInput::underflow() {
-  if (gptr() == egptr()) {
-    // A Ctrl-C that came while no line was being typed belongs to none.
-    take_interrupt();
-    if (!editor_->read_line(hooks_, line_)) return traits_type::eof();
-    setg(line_.data(), line_.data(), line_.data() + line_.size());
-  }
-  return traits_type::to_int_type(*gptr());
+bool TerminalInput::read_line(Editor& editor, const TerminalHooks& with, std::string& line) {
+  return editor.read_line(with, line);
 }
 
 }  // namespace gridwork

@@ -2,31 +2,17 @@
 // without a line editor: the prompt, then the bytes up to the newline.
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 
 #include "platform/interrupt.h"
 #include "platform/terminal_input.h"
+#include "platform/write_all.h"
 
 namespace gridwork {
 
-namespace {
-
-void write_terminal(const char* text) {
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    ssize_t got = ::write(STDOUT_FILENO, text, left);
-    if (got <= 0) return;
-    text += got;
-    left -= static_cast<size_t>(got);
-  }
-}
-
-}  // namespace
-
 struct TerminalInput::Editor {
   bool read_line(const TerminalHooks& with, std::string& line) {
-    write_terminal(with.prompt ? with.prompt() : "");
+    write_all(STDOUT_FILENO, with.prompt ? with.prompt() : "");
     line.clear();
     unsigned char byte = 0;
     int got = 0;
@@ -37,7 +23,7 @@ struct TerminalInput::Editor {
     // The end may come after a last line that has no newline. A Ctrl-C, or
     // the end: whatever follows starts on a line of its own.
     if (got == 0 && !line.empty()) return true;
-    write_terminal("\n");
+    write_all(STDOUT_FILENO, "\n");
     return false;
   }
 };
@@ -47,18 +33,13 @@ std::unique_ptr<TerminalInput> TerminalInput::open(bool) {
   return std::unique_ptr<TerminalInput>(new TerminalInput(std::make_unique<Editor>()));
 }
 
+// Made and destroyed where the editor is complete.
 TerminalInput::TerminalInput(std::unique_ptr<Editor> editor) : editor_(std::move(editor)) {}
 
 TerminalInput::~TerminalInput() = default;
 
-TerminalInput::int_type TerminalInput::underflow() {
-  if (gptr() == egptr()) {
-    // A Ctrl-C that came while no line was being typed belongs to none.
-    take_interrupt();
-    if (!editor_->read_line(hooks_, line_)) return traits_type::eof();
-    setg(line_.data(), line_.data(), line_.data() + line_.size());
-  }
-  return traits_type::to_int_type(*gptr());
+bool TerminalInput::read_line(Editor& editor, const TerminalHooks& with, std::string& line) {
+  return editor.read_line(with, line);
 }
 
 }  // namespace gridwork

@@ -1,6 +1,6 @@
 #pragma once
 // The modes of a terminal that a line editor takes over while it reads a
-// line. A signal that ends the process then (fp_traps.h) gives them back
+// line. A signal that ends the process then (end_signals.h) gives them back
 // first: otherwise the shell would get a terminal that neither echoes nor
 // waits for whole lines.
 namespace gridwork {

@@ -34,7 +34,7 @@ struct ArrayRecord {
   std::unique_ptr<OverflowFile> overflow_file;   // the file holding the elements, or none when in memory
   uint32_t element_count = 1;                    // product of the sizes
   std::vector<uint32_t> dimension_sizes{1};      // first dimension first; dimension_count entries
-  uint16_t dimension_count = 1;                  // 1, 2 or 3
+  uint16_t dimension_count = 1;                  // 1 to max_dimensions
   std::vector<double> elements{0.0};             // the elements in memory; empty when on file
 
   bool on_file() const { return overflow_file != nullptr; }

@@ -1,6 +1,6 @@
 #include "storage/overflow_file.h"
 
-#include "platform/fp_traps.h"
+#include "platform/end_signals.h"
 
 namespace gridwork {
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "core/limits.h"
 #include "session.h"
 
 namespace gridwork {
@@ -15,7 +16,7 @@ FindResult VariableList::find_array(std::string_view name) {
 
 ArrayRecord* VariableList::insert_array(Session& s, const std::string& name, uint16_t dimension_count,
                                         std::vector<uint32_t> sizes) {
-  if (dimension_count > 3) {
+  if (dimension_count > max_dimensions) {
     raise_error(s, ErrorCode::too_many_dimensions);
     return nullptr;
   }

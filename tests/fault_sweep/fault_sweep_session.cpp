@@ -32,6 +32,7 @@
 #include "driver/main_loop.h"
 #include "faulty_file_system.h"
 #include "platform/console_streams.h"
+#include "platform/end_signals.h"
 #include "platform/fp_traps.h"
 #include "session.h"
 
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
 
   gridwork::set_up_console_streams();
   gridwork::install_fp_traps();
-  gridwork::install_interrupt_cleanup();
+  gridwork::install_end_signal_cleanup();
   gridwork::set_trap_flush(flush_before_trap);
 
   if (nth > 0) files.fail_at(nth);

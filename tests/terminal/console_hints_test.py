@@ -3,133 +3,25 @@
 statements from a file, which get none.
 
     console_hints_test.py PROGRAM DOC_DIR SCRIPT CASE
+    console_hints_test.py --cases      (lists them)
 
 DOC_DIR is the documentation directory the build installs into; SCRIPT a
 transcript of the hinted statements, with its expected output beside it
 (SCRIPT without .gw, plus .out). Each case starts the program in a fresh
-empty directory. Nothing is typed ahead: before each line the test waits
-for the prompt after the last output and for the editor to be reading
-(the terminal out of canonical mode), types the line, waits for its echo,
-then types Enter. Exit status 0 when the case holds; otherwise what went
-wrong, with the screen so far.
+empty directory. Keys are typed as tests/terminal/pty_terminal.py says:
+never ahead of the program. Exit status 0 when the case holds; otherwise
+what went wrong, with the screen so far.
 """
 import fcntl
 import os
 import pty
-import select
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import termios
-import time
 
-CTRL_C = "\x03"
-PROMPT = "gw> "
-CONTINUATION = "... "
-# Generous: the waits end as soon as the awaited text shows; only a program
-# that never shows it lets one run out.
-PATIENCE = 60
-
-
-class Failure(Exception):
-    pass
-
-
-class Terminal:
-    """The program on a pseudo-terminal of 24 lines of 80 columns."""
-
-    def __init__(self, program, directory):
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.chdir(directory)
-            os.execve(program, [program], dict(os.environ, TERM="xterm"))
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
-        self.pid = pid
-        self.fd = fd
-        self.screen = ""  # everything shown so far, escape sequences and all
-        self.read_to = 0  # what wait_for has matched up to
-        self.status = None
-
-    def _read(self, timeout):
-        ready, _, _ = select.select([self.fd], [], [], timeout)
-        if not ready:
-            return False
-        try:
-            data = os.read(self.fd, 65536)
-        except OSError:  # the program has ended and the terminal is gone
-            return False
-        self.screen += data.decode("utf-8", "replace")
-        return bool(data)
-
-    def wait_for(self, text):
-        """Waits until `text` is shown after what was matched before."""
-        deadline = time.monotonic() + PATIENCE
-        while True:
-            found = self.screen.find(text, self.read_to)
-            if found >= 0:
-                self.read_to = found + len(text)
-                return
-            if time.monotonic() > deadline or not self._read(0.05) and self.ended():
-                raise Failure(f"not shown: {text!r}; the screen after the last match:\n"
-                              f"{self.screen[self.read_to:]!r}")
-
-    def wait_until_reading(self):
-        """Waits until the editor reads keys one by one: it has taken the
-        terminal out of canonical mode."""
-        deadline = time.monotonic() + PATIENCE
-        while termios.tcgetattr(self.fd)[3] & termios.ICANON:
-            if time.monotonic() > deadline or self.ended():
-                raise Failure("the editor never read the keyboard")
-            self._read(0.01)
-
-    def enter(self, line, shows=(), then=PROMPT):
-        """Types a line when the editor reads, Enter after its echo, and
-        waits for each of `shows` and then the prompt after them."""
-        self.wait_until_reading()
-        os.write(self.fd, line.encode())
-        self.wait_for(line)
-        os.write(self.fd, b"\r")
-        for text in shows:
-            self.wait_for(text)
-        self.wait_for(then)
-
-    def press(self, key, then=PROMPT):
-        self.wait_until_reading()
-        os.write(self.fd, key.encode())
-        self.wait_for(then)
-
-    def ended(self):
-        if self.status is None:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid != 0:
-                self.status = os.waitstatus_to_exitcode(status)
-        return self.status is not None
-
-    def wait_for_end(self):
-        deadline = time.monotonic() + PATIENCE
-        while not self.ended():
-            if time.monotonic() > deadline:
-                raise Failure("the program did not end")
-            self._read(0.01)
-        while self._read(0):
-            pass
-        return self.status
-
-    def shown_since(self, mark):
-        return self.screen[mark:]
-
-    def kill(self):
-        if not self.ended():
-            os.kill(self.pid, 9)
-            os.waitpid(self.pid, 0)
-        os.close(self.fd)
-
-
-def expect(condition, what):
-    if not condition:
-        raise Failure(what)
+from pty_terminal import (CONTINUATION, CTRL_C, GIVE_UP_SECONDS, PROMPT, Terminal, expect,
+                          run_in_fresh_directory)
 
 
 def session(program, directory, steps, status):
@@ -139,7 +31,7 @@ def session(program, directory, steps, status):
     try:
         terminal.wait_for(PROMPT)
         for line, shows, then in steps:
-            terminal.enter(line, shows, then)
+            terminal.enter(line, *shows, then=then)
         terminal.enter("quit", then="")
         expect(terminal.wait_for_end() == status, f"exit status is not {status}")
         return terminal.screen
@@ -172,16 +64,16 @@ def open_statement(program, directory, doc_dir):
         terminal.wait_for(PROMPT)
         terminal.enter("show arrays", then=CONTINUATION)
         for line in ("help", "quit", "exit", "show arrays."):
-            terminal.enter(line, [still_open], CONTINUATION)
-        terminal.press(CTRL_C)
+            terminal.enter(line, still_open, then=CONTINUATION)
+        terminal.press(CTRL_C, echo=PROMPT)
         terminal.enter("add:", then=CONTINUATION)
-        terminal.enter("exit", ["hint: the column of values is still open; end it with endadd "
-                                "or drop it with Ctrl-C"], CONTINUATION)
-        terminal.enter("endadd", [" 0 "])
+        terminal.enter("exit", "hint: the column of values is still open; end it with endadd "
+                       "or drop it with Ctrl-C", then=CONTINUATION)
+        terminal.enter("endadd", " 0 ")
         mark = terminal.read_to
         terminal.enter("quit", then="")
         expect(terminal.wait_for_end() == 0, "exit status is not 0")
-        expect("hint:" not in terminal.shown_since(mark), "quit at the prompt drew a hint")
+        expect("hint:" not in terminal.screen[mark:], "quit at the prompt drew a hint")
     finally:
         terminal.kill()
 
@@ -245,7 +137,7 @@ def from_a_file(program, directory, doc_dir, script):
             if not data:
                 break
             screen += data
-        status = run.wait(timeout=PATIENCE)
+        status = run.wait(timeout=GIVE_UP_SECONDS)
     finally:
         if slave is not None:
             os.close(slave)
@@ -261,24 +153,24 @@ CASES = {f.__name__: f for f in (sign_and_settings, open_statement, unknown_name
 
 def main(argv):
     cases = list(CASES) + ["from_a_file"]
+    if argv[1:] == ["--cases"]:
+        print(" ".join(cases))
+        return 0
     if len(argv) != 5 or argv[4] not in cases:
-        print(f"usage: {argv[0]} PROGRAM DOC_DIR SCRIPT {{{'|'.join(cases)}}}", file=sys.stderr)
+        print(f"usage: {argv[0]} PROGRAM DOC_DIR SCRIPT {{{'|'.join(cases)}}}\n"
+              f"       {argv[0]} --cases", file=sys.stderr)
         return 2
     program = os.path.realpath(argv[1])
     doc_dir, script, name = argv[2], os.path.realpath(argv[3]), argv[4]
-    directory = tempfile.mkdtemp(prefix="gridwork-hints.")
-    try:
+
+    def run(directory):
         if name == "from_a_file":
             from_a_file(program, directory, doc_dir, script)
         else:
             CASES[name](program, directory, doc_dir)
         expect(os.listdir(directory) == [], f"files left: {os.listdir(directory)}")
-    except Failure as failure:
-        print(f"FAILED: {name}: {failure}")
-        return 1
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
-    return 0
+
+    return run_in_fresh_directory(name, run, "gridwork-hints.")
 
 
 if __name__ == "__main__":

@@ -2,134 +2,35 @@
 """Drives the console's line editor through a pseudo-terminal.
 
     editor_test.py PROGRAM CASE
+    editor_test.py --cases      (lists them)
 
 Each case starts the program in a fresh empty directory with a terminal as
-its standard input, output and error. Before each key it waits for what the
-program shows and for the editor to be reading (the terminal out of its
-line mode), never for a length of time. Exit status 0 when the case holds;
-otherwise what went wrong, with the screen so far.
+its standard input, output and error. Keys are typed as
+tests/terminal/pty_terminal.py says: never ahead of the program. Exit
+status 0 when the case holds; otherwise what went wrong, with the screen so
+far.
 """
-import codecs
-import fcntl
 import os
-import pty
-import select
-import shutil
 import signal
 import stat
-import struct
 import subprocess
 import sys
-import tempfile
 import termios
-import time
 
-LEFT = "\x1b[D"
-UP = "\x1b[A"
-TAB = "\t"
-CTRL_D = "\x04"
+from pty_terminal import CTRL_D, LEFT, PROMPT, TAB, UP, Terminal, expect, run_in_fresh_directory
+
 PASTE_START = "\x1b[200~"
 PASTE_END = "\x1b[201~"
-PROMPT = "gw> "
-TIMEOUT = 60  # seconds before a case that shows nothing gives up
 
 
-class Failure(Exception):
-    pass
-
-
-def expect(condition, what):
-    if not condition:
-        raise Failure(what)
-
-
-class Terminal:
-    """The program on a pseudo-terminal of 24 lines of 80 columns."""
-
-    def __init__(self, program, directory, arguments=(), environment=None):
-        # Lasting recall in the case's directory, never the user's own.
-        env = dict(os.environ, TERM="xterm", LANG="C.UTF-8",
-                   XDG_STATE_HOME=os.path.join(directory, "state"))
-        env.pop("LC_ALL", None)
-        env.pop("LC_CTYPE", None)
-        env.update(environment or {})
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.chdir(directory)
-            os.execve(program, [program, *arguments], env)
-        self.pid = pid
-        self.fd = fd
-        self.resize(24, 80)
-        self.decoder = codecs.getincrementaldecoder("utf-8")("replace")
-        self.screen = ""  # everything shown so far, escape sequences and all
-        self.read_to = 0  # what wait_for has matched up to
-        self.status = None
-
-    def resize(self, rows, columns):
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-
-    def _read(self, timeout):
-        ready, _, _ = select.select([self.fd], [], [], timeout)
-        if not ready:
-            return False
-        try:
-            data = os.read(self.fd, 65536)
-        except OSError:  # the program has ended and the terminal is gone
-            return False
-        self.screen += self.decoder.decode(data)
-        return bool(data)
-
-    def ended(self):
-        if self.status is None:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid != 0:
-                self.status = os.waitstatus_to_exitcode(status)
-        return self.status is not None
-
-    def wait_for(self, text):
-        """Reads until `text` is shown after what was matched before."""
-        deadline = time.monotonic() + TIMEOUT
-        while True:
-            found = self.screen.find(text, self.read_to)
-            if found >= 0:
-                self.read_to = found + len(text)
-                return
-            if not self._read(1) and self.ended() or time.monotonic() > deadline:
-                raise Failure(f"not shown: {text!r}; the screen after the last match:\n"
-                              f"{self.screen[self.read_to:]!r}")
-
-    def wait_reading(self):
-        """Waits for the editor to read keys: the terminal out of line mode."""
-        deadline = time.monotonic() + TIMEOUT
-        while termios.tcgetattr(self.fd)[3] & termios.ICANON:
-            expect(not self.ended(), "the program ended")
-            expect(time.monotonic() < deadline, "the editor does not read keys")
-            self._read(0.01)
-
-    def type(self, keys, echo=None):
-        """Types keys once the editor reads, then waits for their echo."""
-        self.wait_reading()
-        os.write(self.fd, keys.encode())
-        if echo is not None:
-            self.wait_for(echo)
-
-    def enter(self, line, then=PROMPT):
-        """Types a line, waits for its echo, then Enter and the prompt after it."""
-        self.type(line, echo=line)
-        self.type("\r", echo=then)
-
-    def wait_for_end(self):
-        while not self.ended():
-            self._read(1)
-        while self._read(0):
-            pass
-        return self.status
-
-    def kill(self):
-        if not self.ended():
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-        os.close(self.fd)
+def start(program, directory, arguments=(), environment=None):
+    """The program on a terminal in UTF-8, its lasting recall in the case's
+    directory, never the user's own."""
+    env = dict(os.environ, LANG="C.UTF-8", XDG_STATE_HOME=os.path.join(directory, "state"))
+    env.pop("LC_ALL", None)
+    env.pop("LC_CTYPE", None)
+    env.update(environment or {})
+    return Terminal(program, directory, arguments, env)
 
 
 def piped(program, directory, script, arguments=()):
@@ -148,19 +49,19 @@ def utf8_round_trip(program, directory):
     """Characters beyond ASCII reach the program as the bytes typed, with the
     cursor moving over whole characters; a name of them is refused as from
     a file; numbers keep their decimal point."""
-    terminal = Terminal(program, directory)
+    terminal = start(program, directory)
     try:
         terminal.wait_for(PROMPT)
         terminal.enter("open history file: log.txt")
         terminal.enter('print: "Größe in m²:", 5.5')
         # Two characters to the left is before the "€", whatever its bytes.
-        terminal.type('print: "ö€"', echo='"ö€"')
-        terminal.type(LEFT + LEFT)
-        terminal.type("x")
-        terminal.type("\r", echo=PROMPT)
+        terminal.press('print: "ö€"', echo='"ö€"')
+        terminal.press(LEFT + LEFT, echo="")
+        terminal.press("x", echo="")
+        terminal.press("\r", echo=PROMPT)
         terminal.enter("größe = 3;")
         terminal.enter("close history file.")
-        terminal.type(CTRL_D)
+        terminal.press(CTRL_D, echo="")
         terminal.wait_for_end()
     finally:
         terminal.kill()
@@ -181,18 +82,19 @@ def bracketed_paste(program, directory):
     """The editor asks the terminal to mark pasted text and puts it in the
     line as it is: a Tab in it completes nothing. Each pasted line runs as a
     typed line; the marking is switched off at the end."""
-    terminal = Terminal(program, directory)
+    terminal = start(program, directory)
     try:
         terminal.wait_for("\x1b[?2004h")
         terminal.wait_for(PROMPT)
         terminal.enter("open history file: log.txt")
         terminal.enter("create array: velocity[1];")
-        terminal.type(PASTE_START + "zz = ve" + TAB + "* 2;\rprint: 6 * 7\r" + PASTE_END)
+        terminal.press(PASTE_START + "zz = ve" + TAB + "* 2;\rprint: 6 * 7\r" + PASTE_END,
+                       echo="")
         terminal.wait_for(PROMPT + "print: 6 * 7")
         terminal.wait_for(" 42")
         terminal.wait_for(PROMPT)
         terminal.enter("close history file.")
-        terminal.type(CTRL_D)
+        terminal.press(CTRL_D, echo="")
         terminal.wait_for_end()
         expect(terminal.screen.rfind("\x1b[?2004l") > terminal.screen.rfind("\x1b[?2004h"),
                "the marking of pasted text is not switched off at the end")
@@ -206,20 +108,20 @@ def listing_width_after_resize(program, directory):
     """Tab lists the candidates in rows as wide as the terminal, after the
     window is made narrower too; a special function's open bracket lists
     the form of its call."""
-    terminal = Terminal(program, directory)
+    terminal = start(program, directory)
     candidates = ["abs", "arccos", "arcsin", "arctan", "arctan4", "arctan_4"]
     try:
         terminal.wait_for(PROMPT)
-        terminal.type("x = a", echo="x = a")
-        terminal.type(TAB, echo="\n" + "  ".join(candidates) + "\r\n")
+        terminal.press("x = a", echo="x = a")
+        terminal.press(TAB, echo="\n" + "  ".join(candidates) + "\r\n")
         terminal.wait_for(PROMPT + "x = a")
         # The kernel signals the change to the program with SIGWINCH.
         terminal.resize(24, 30)
-        terminal.type(TAB, echo="\nabs  arccos  arcsin  arctan\r\narctan4  arctan_4\r\n")
+        terminal.press(TAB, echo="\nabs  arccos  arcsin  arctan\r\narctan4  arctan_4\r\n")
         terminal.wait_for(PROMPT + "x = a")
-        terminal.type("\x15")  # Ctrl-U: the line is emptied
-        terminal.type("root_newton(", echo="root_newton(")
-        terminal.type(TAB, echo="root_newton(variable, start, expression, derivative)\r\n")
+        terminal.press("\x15", echo="")  # Ctrl-U: the line is emptied
+        terminal.press("root_newton(", echo="root_newton(")
+        terminal.press(TAB, echo="root_newton(variable, start, expression, derivative)\r\n")
         terminal.wait_for(PROMPT + "root_newton(")
     finally:
         terminal.kill()
@@ -229,10 +131,10 @@ def stop_and_continue(program, directory):
     """After a stop, the shell's modes on the terminal meanwhile, and a
     continue, the editor takes the terminal back and shows the line again;
     what is typed next is echoed once."""
-    terminal = Terminal(program, directory)
+    terminal = start(program, directory)
     try:
         terminal.wait_for(PROMPT)
-        terminal.type("x = 1", echo="x = 1")
+        terminal.press("x = 1", echo="x = 1")
         os.kill(terminal.pid, signal.SIGSTOP)
         _, status = os.waitpid(terminal.pid, os.WUNTRACED)
         expect(os.WIFSTOPPED(status), "the program did not stop")
@@ -242,12 +144,12 @@ def stop_and_continue(program, directory):
         termios.tcsetattr(terminal.fd, termios.TCSANOW, modes)
         os.kill(terminal.pid, signal.SIGCONT)
         terminal.wait_for(PROMPT + "x = 1")
-        terminal.type("2;", echo="2;")
-        terminal.type("\r", echo=PROMPT)
+        terminal.press("2;", echo="2;")
+        terminal.press("\r", echo=PROMPT)
         terminal.enter("print: x")
         expect(" 12 " in terminal.screen and "22" not in terminal.screen,
                f"not echoed once:\n{terminal.screen!r}")
-        terminal.type(CTRL_D)
+        terminal.press(CTRL_D, echo="")
         expect(terminal.wait_for_end() == 0, "exit status is not 0")
     finally:
         terminal.kill()
@@ -262,14 +164,14 @@ def lasting_recall(program, directory):
 
     def run(arguments, lines, recalled="", state_home=state):
         """Types Up and Enter, then the lines; the screen of the run."""
-        terminal = Terminal(program, directory, arguments, {"XDG_STATE_HOME": state_home})
+        terminal = start(program, directory, arguments, {"XDG_STATE_HOME": state_home})
         try:
             terminal.wait_for(PROMPT)
-            terminal.type(UP, echo=recalled)
-            terminal.type("\r", echo=PROMPT)
+            terminal.press(UP, echo=recalled)
+            terminal.press("\r", echo=PROMPT)
             for line in lines:
                 terminal.enter(line)
-            terminal.type(CTRL_D)
+            terminal.press(CTRL_D, echo="")
             expect(terminal.wait_for_end() == 0, f"exit status is not 0:\n{terminal.screen!r}")
         finally:
             terminal.kill()
@@ -298,14 +200,14 @@ def ignored_argument(program, directory):
     """An argument that is not an option is noted before the banner at a
     terminal; from a pipe it is ignored without a word. Options are known
     in any letter case."""
-    terminal = Terminal(program, directory, ["script.gw", "-V"])
+    terminal = start(program, directory, ["script.gw", "-V"])
     try:
         terminal.wait_for("gridwork: 'script.gw' is not read; run a script with: gridwork < script.gw"
                           "\r\n")
         terminal.wait_for("GRIDWORK")
         terminal.wait_for("GRIDWORK")
         terminal.wait_for(PROMPT)
-        terminal.type(CTRL_D)
+        terminal.press(CTRL_D, echo="")
         expect(terminal.wait_for_end() == 0, "exit status is not 0")
     finally:
         terminal.kill()
@@ -323,19 +225,16 @@ CASES = {f.__name__: f for f in (utf8_round_trip, bracketed_paste, listing_width
 
 
 def main(argv):
+    if argv[1:] == ["--cases"]:
+        print(" ".join(CASES))
+        return 0
     if len(argv) != 3 or argv[2] not in CASES:
-        print(f"usage: {argv[0]} PROGRAM {{{'|'.join(CASES)}}}", file=sys.stderr)
+        print(f"usage: {argv[0]} PROGRAM {{{'|'.join(CASES)}}}\n"
+              f"       {argv[0]} --cases", file=sys.stderr)
         return 2
     program = os.path.realpath(argv[1])
-    directory = tempfile.mkdtemp(prefix="gridwork-editor.")
-    try:
-        CASES[argv[2]](program, directory)
-    except Failure as failure:
-        print(f"FAILED: {argv[2]}: {failure}")
-        return 1
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
-    return 0
+    return run_in_fresh_directory(argv[2], lambda directory: CASES[argv[2]](program, directory),
+                                  "gridwork-editor.")
 
 
 if __name__ == "__main__":

@@ -8,14 +8,11 @@ Exit status 0 when every signal gives them back; otherwise what went wrong.
 """
 import os
 import resource
-import shutil
 import signal
 import sys
-import tempfile
 import termios
-import time
 
-from terminal_test import PROMPT, Failure, Terminal, expect
+from pty_terminal import PROMPT, Terminal, expect, run_in_fresh_directory
 
 END_SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGALRM, signal.SIGQUIT, signal.SIGUSR1)
 WHOLE_LINES_AND_ECHO = termios.ICANON | termios.ECHO
@@ -25,22 +22,13 @@ def local_modes(terminal):
     return termios.tcgetattr(terminal.fd)[3]
 
 
-def wait_for_editor(terminal, timeout=20):
-    """Waits until the editor has taken the terminal out of line mode, which
-    it does once it reads the line; the prompt before it has been read, and
-    the program shows nothing more until it gets a key."""
-    deadline = time.monotonic() + timeout
-    while local_modes(terminal) & termios.ICANON:
-        if time.monotonic() > deadline or terminal.ended():
-            raise Failure("the editor never took the terminal out of line mode")
-        time.sleep(0.01)
-
-
 def ended_at_prompt(program, directory, signal_number):
     terminal = Terminal(program, directory)
     try:
         terminal.wait_for(PROMPT)
-        wait_for_editor(terminal)
+        # The prompt has been read, and the program shows nothing more until
+        # it gets a key.
+        terminal.wait_for_line_mode(False)
         os.kill(terminal.pid, signal_number)
         status = terminal.wait_for_end()
         name = signal.Signals(signal_number).name
@@ -61,16 +49,12 @@ def main(argv):
     program = os.path.realpath(argv[1])
     # SIGQUIT would leave a core file.
     resource.setrlimit(resource.RLIMIT_CORE, (0, resource.getrlimit(resource.RLIMIT_CORE)[1]))
-    directory = tempfile.mkdtemp(prefix="gridwork-terminal.")
-    try:
+
+    def run(directory):
         for signal_number in END_SIGNALS:
             ended_at_prompt(program, directory, signal_number)
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        return 1
-    finally:
-        shutil.rmtree(directory, ignore_errors=True)
-    return 0
+
+    return run_in_fresh_directory("end_signal_modes", run, "gridwork-terminal.")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/error.h"
 #include "driver/error_report.h"
 #include "driver/main_loop.h"
 #include "faulty_file_system.h"
@@ -32,7 +33,7 @@ class ArraySessionTest : public ::testing::Test {
     s.driver.statement_complete = true;
     run_unit(s, text);
     report_error(s, 1);
-    s.error.code = ErrorCode::none;
+    clear_error(s);
     return out.str();
   }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/lexicon.h"
 #include "compiler/opcodes.h"
 
 namespace gridwork {
@@ -14,8 +15,8 @@ struct CodeName {
   std::string_view name;
 };
 
-// arctan4 and arctan_4 share one code, shown by the first name.
-constexpr CodeName code_names[] = {
+// The codes that are no function; the functions are named by the lexicon.
+constexpr CodeName operator_names[] = {
     {op_end, "end"},
     {op_add, "add"},
     {op_element_assign, "element_assign"},
@@ -34,44 +35,16 @@ constexpr CodeName code_names[] = {
     {op_power, "power"},
     {op_subscript, "subscript"},
     {op_subtract, "subtract"},
-    {fn_abs, "abs"},
-    {fn_arccos, "arccos"},
-    {fn_arcsin, "arcsin"},
-    {fn_arctan, "arctan"},
-    {fn_arctan4, "arctan4"},
-    {fn_log_b, "log_b"},
-    {fn_ceil, "ceil"},
-    {fn_cos, "cos"},
-    {fn_cosec, "cosec"},
-    {fn_cotan, "cotan"},
-    {fn_derive_list, "derive_list"},
-    {fn_derivative_1, "derivative_1"},
-    {fn_derivative_2, "derivative_2"},
-    {fn_derivative, "derivative"},
-    {fn_exp, "exp"},
-    {fn_floor, "floor"},
-    {fn_hypcos, "hypcos"},
-    {fn_hypsin, "hypsin"},
-    {fn_hyptan, "hyptan"},
-    {fn_integ_a_simpson, "integ_a_simpson"},
-    {fn_integ_list, "integ_list"},
-    {fn_log, "log"},
-    {fn_mod, "mod"},
-    {fn_ln, "ln"},
-    {fn_root_inthalf, "root_inthalf"},
-    {fn_root_linint, "root_linint"},
-    {fn_root_muller, "root_muller"},
-    {fn_root_newton, "root_newton"},
-    {fn_root_secant, "root_secant"},
-    {fn_sec, "sec"},
-    {fn_sin, "sin"},
-    {fn_sqrt, "sqrt"},
-    {fn_tan, "tan"},
 };
 
+// A function of several names (arctan4 and arctan_4) is shown by the first
+// in sorted order.
 std::string name_of(uint8_t code) {
-  for (const CodeName& entry : code_names) {
+  for (const CodeName& entry : operator_names) {
     if (entry.code == code) return std::string(entry.name);
+  }
+  for (std::string_view name : function_names()) {
+    if (find_function(name)->code == code) return std::string(name);
   }
   return "#" + std::to_string(code);
 }

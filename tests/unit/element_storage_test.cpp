@@ -224,13 +224,13 @@ TEST_F(ElementStorageTest, AFileRemovedOrReplacedBehindTheProgramsBackIsNotFound
       c.replace(record->overflow_file->path(), other->overflow_file->path());
       EXPECT_EQ(read_first_element(s, *record), 0.0) << c.how;
       expect_error(detail);
-      s.error = {};
+      clear_error(s);
       ElementFile file = open_element_file(s, *record, AccessMode::write);
       EXPECT_FALSE(file.ok()) << c.how;
       expect_error(detail);
-      s.error = {};
+      clear_error(s);
       EXPECT_FALSE(write_element(file, 0, 99.0));
-      s.error = {};
+      clear_error(s);
       file.close();
       record.reset();
       EXPECT_EQ(directory.names(), std::vector<std::string>{other->overflow_file->path()}) << c.how;
@@ -278,7 +278,7 @@ TEST_F(ElementStorageTest, AShortReadGivesTheWholeElementsBeforeTheEndAndItsErro
         file.fail(AccessMode::read);
       }
       expect_error("[x] can not be read from");
-      s.error = {};
+      clear_error(s);
       EXPECT_FALSE(file.close());
       EXPECT_EQ(s.error.code, ErrorCode::none);
     }

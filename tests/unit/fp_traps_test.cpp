@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/console_streams.h"
+#include "platform/end_signals.h"
 
 namespace gridwork {
 namespace {
@@ -102,7 +103,7 @@ TEST(FpTrapsDeathTest, ASignalFromOutsideRemovesTheLiveOverflowFilesAndEndsByIts
             EndSignalsHeld held;
             register_live_file(live);
           }
-          install_interrupt_cleanup();
+          install_end_signal_cleanup();
           ::raise(signal_number);
           std::_Exit(0);
         },
@@ -119,7 +120,7 @@ TEST(FpTrapsDeathTest, ASignalIgnoredAtStartUpStaysIgnored) {
         {
           ::signal(signal_number, SIG_IGN);
           set_up_console_streams();
-          install_interrupt_cleanup();
+          install_end_signal_cleanup();
           ::raise(signal_number);
           struct sigaction now;
           sigaction(signal_number, nullptr, &now);

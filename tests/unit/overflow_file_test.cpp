@@ -16,7 +16,7 @@
 #include "storage/array_record.h"
 #include "faulty_file_system.h"
 #include "platform/file_system.h"
-#include "platform/fp_traps.h"
+#include "platform/end_signals.h"
 #include "scratch_directory.h"
 #include "session.h"
 
@@ -62,7 +62,7 @@ class OverflowFileDeathTest : public ::testing::Test {
 TEST_F(OverflowFileDeathTest, ASignalDuringTheCreateStillRemovesTheNewFile) {
   EXPECT_EXIT(
       {
-        install_interrupt_cleanup();
+        install_end_signal_cleanup();
         Session s(in, out, err, files);
         s.in_memory_limit = 0;
         files.signal_on_create = true;
@@ -76,7 +76,7 @@ TEST_F(OverflowFileDeathTest, ASignalDuringTheCreateStillRemovesTheNewFile) {
 TEST_F(OverflowFileDeathTest, ASignalDuringTheRemovalLeavesAFileOfTheSameNameAlone) {
   EXPECT_EXIT(
       {
-        install_interrupt_cleanup();
+        install_end_signal_cleanup();
         Session s(in, out, err, files);
         s.in_memory_limit = 0;
         ArrayPtr record = make_array_record(s, "a", 1, {4});
@@ -92,7 +92,7 @@ TEST_F(OverflowFileDeathTest, AWritePastTheFileSizeLimitFailsLikeAFullDisk) {
   for (bool reserving : {true, false}) {
     EXPECT_EXIT(
         {
-          install_interrupt_cleanup();
+          install_end_signal_cleanup();
           limit_file_size(4096);
           FaultyFileSystem limited;
           if (!reserving) limited.refuse_reservations();

@@ -10,6 +10,7 @@
 
 #include "storage/element_storage.h"
 #include "compiler/opcodes.h"
+#include "core/error.h"
 #include "error_code_output.h"
 #include "eval/evaluator.h"
 #include "session.h"
@@ -76,7 +77,7 @@ TEST(SpecialFunctionsTest, AnIntegralWithoutItsBodyIsASyntaxErrorOfTheIntegral) 
   c.value(1);
   const std::vector<uint8_t> codes = {fn_integ_a_simpson, op_open, opd, sep, opd, sep, opd, 0};
   size_t cursor = 0;
-  EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
+  EXPECT_EQ(run_special_call(c.s, codes.data(), c.operands, cursor), nullptr);
   EXPECT_EQ(c.s.error.code, ErrorCode::integral_syntax);
   EXPECT_EQ(read_first_element(c.s, *x), 7.0);
 }
@@ -93,7 +94,7 @@ TEST(SpecialFunctionsTest, NewtonWithoutTheDerivativeFailsBeforeAnythingIsEvalua
   const std::vector<uint8_t> codes = {
       fn_root_newton, op_open, opd, sep, opd, op_divide, opd, sep, opd, op_subtract, opd, 0};
   size_t cursor = 0;
-  EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
+  EXPECT_EQ(run_special_call(c.s, codes.data(), c.operands, cursor), nullptr);
   EXPECT_EQ(c.s.error.code, ErrorCode::root_syntax);
   EXPECT_EQ(read_first_element(c.s, *x), 7.0);
   EXPECT_EQ(c.out.str(), "");
@@ -106,7 +107,7 @@ TEST(SpecialFunctionsTest, ARootFinderWithoutItsBodyIsASyntaxErrorOfTheRootFunct
   c.value(2);
   const std::vector<uint8_t> codes = {fn_root_inthalf, op_open, opd, sep, opd, sep, opd, 0};
   size_t cursor = 0;
-  EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
+  EXPECT_EQ(run_special_call(c.s, codes.data(), c.operands, cursor), nullptr);
   EXPECT_EQ(c.s.error.code, ErrorCode::root_syntax);
 }
 
@@ -120,7 +121,7 @@ TEST(SpecialFunctionsTest, OnlyTheCallsOwnOperandsMustBeSingleValues) {
   const std::vector<uint8_t> codes = {fn_derivative_1, op_open, opd, sep, opd,
                                       op_power,        opd,     sep, opd, 0};
   size_t cursor = 0;
-  ArrayRecord* result = run_special_statement(c.s, codes.data(), c.operands, cursor);
+  ArrayRecord* result = run_special_call(c.s, codes.data(), c.operands, cursor);
   ASSERT_NE(result, nullptr) << c.s.error.code;
   EXPECT_NEAR(read_first_element(c.s, *result), 6.0, 1e-6);
   EXPECT_EQ(cursor, 3u);
@@ -128,7 +129,7 @@ TEST(SpecialFunctionsTest, OnlyTheCallsOwnOperandsMustBeSingleValues) {
   // A multi-element operand inside the call is refused before anything runs.
   std::swap(c.operands[2], c.operands[3]);
   cursor = 0;
-  EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
+  EXPECT_EQ(run_special_call(c.s, codes.data(), c.operands, cursor), nullptr);
   EXPECT_EQ(c.s.error.code, ErrorCode::array_in_special_function);
 }
 
@@ -137,13 +138,13 @@ TEST(SpecialFunctionsTest, AFirstCodeThatIsNoSpecialFunctionIsMalformed) {
   c.value(3);
   const std::vector<uint8_t> codes = {op_subtract, fn_derivative_1, op_open, opd, 0};
   size_t cursor = 0;
-  EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
+  EXPECT_EQ(run_special_call(c.s, codes.data(), c.operands, cursor), nullptr);
   EXPECT_EQ(c.s.error.code, ErrorCode::malformed_equation);
 
-  c.s.error.code = ErrorCode::none;
+  clear_error(c.s);
   c.operands.front() = c.list(2);
   cursor = 0;
-  EXPECT_EQ(run_special_statement(c.s, codes.data(), c.operands, cursor), nullptr);
+  EXPECT_EQ(run_special_call(c.s, codes.data(), c.operands, cursor), nullptr);
   EXPECT_EQ(c.s.error.code, ErrorCode::array_in_special_function);
 }
 

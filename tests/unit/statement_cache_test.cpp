@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/statement_cache_state.h"
+#include "core/error.h"
 #include "driver/error_report.h"
 #include "driver/main_loop.h"
 #include "scratch_directory.h"
@@ -28,7 +29,7 @@ struct ScriptSession {
     s.driver.statement_complete = true;
     run_unit(s, text);
     report_error(s, 1);
-    s.error.code = ErrorCode::none;
+    clear_error(s);
   }
   void units(const std::vector<std::string>& texts) {
     for (const std::string& text : texts) unit(text);

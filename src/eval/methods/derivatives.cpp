@@ -65,10 +65,7 @@ ArrayRecord* fundamental_derivative(Session& s, const uint8_t* code, ArrayRecord
   }
   restore_first_element(s, variable, x0);
   if (s.failed()) return nullptr;
-  ArrayRecord* result = make_single_work_matrix(s);
-  if (s.failed()) return nullptr;
-  write_first_element(s, *result, value);
-  return s.failed() ? nullptr : result;
+  return single_result(s, value);
 }
 
 void derive_list(Session& s) {

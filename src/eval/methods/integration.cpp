@@ -137,10 +137,7 @@ ArrayRecord* integ_a_simpson(Session& s, ArrayRecord& variable, const uint8_t* c
     raise_error(s, ErrorCode::iteration_limit);
     return nullptr;
   }
-  ArrayRecord* result = make_single_work_matrix(s);
-  if (s.failed()) return nullptr;
-  write_first_element(s, *result, total);
-  return s.failed() ? nullptr : result;
+  return single_result(s, total);
 }
 
 void integ_list(Session& s) {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "compiler/opcodes.h"
+#include "compiler/special_forms.h"
 #include "core/error.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
@@ -24,22 +25,10 @@ namespace gridwork {
 
 namespace {
 
-bool takes_operand(uint8_t code) {
-  return code == op_operand || code == op_subscript || code == op_element_assign ||
-         code == op_create || code == op_redimension;
-}
-
-// The code after the first op_item_separator from `code` on, or nullptr
-// when the codes end first.
-const uint8_t* after_separator(const uint8_t* code) {
-  while (*code != op_end && *code != op_item_separator) ++code;
-  return *code == op_end ? nullptr : code + 1;
-}
-
 // The OperandList entries an evaluation of the piece at `code` consumes.
 size_t operands_of_piece(const uint8_t* code) {
   size_t count = 0;
-  for (; *code != op_end && *code != op_item_separator && *code != op_value_mark; ++code)
+  for (; !ends_piece(*code); ++code)
     if (takes_operand(*code)) ++count;
   return count;
 }
@@ -293,10 +282,7 @@ ArrayRecord* find_root(Session& s, uint8_t function_code, ArrayRecord& variable,
     raise_error(s, ErrorCode::iteration_limit);
     return nullptr;
   }
-  ArrayRecord* result = make_single_work_matrix(s);
-  if (s.failed()) return nullptr;
-  write_first_element(s, *result, search.root);
-  return s.failed() ? nullptr : result;
+  return single_result(s, search.root);
 }
 
 }  // namespace gridwork
