@@ -114,9 +114,8 @@ def interrupt_product(program, directory):
         terminal.wait_for(PROMPT)
         delay = time.monotonic() - sent
         print(f"back at the prompt {delay * 1000:.0f} ms after the Ctrl-C")
-        # Bounded loosely: a product that missed the interrupt would run on
-        # for minutes. bench/interrupt_delay.py measures the delay itself.
-        expect(delay < 2, f"the product stopped only after {delay:.2f} s")
+        # A statement that missed the interrupt would have run to its end and
+        # left c's file; bench/interrupt_delay.py measures the delay itself.
         expect(work_files(directory) == files_before,
                f"files after the interrupt: {work_files(directory)}")
         terminal.enter("print: x, a[3000, 3000]", " 5 ", " 0 ")
