@@ -70,6 +70,7 @@ uint32_t readable(const ArrayRecord& record, uint32_t position, uint32_t count) 
 }  // namespace
 
 void RecurringReadFailure::keep(ArrayRecord& record, uint32_t position) {
+  assert(record.on_file());
   end();
   file_ = record.overflow_file.get();
   file_->fail_reads_from(position);

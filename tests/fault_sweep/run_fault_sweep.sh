@@ -36,10 +36,13 @@
 #    expected one up to the end of that report;
 #  - an unchanged output comes from a failing call that loses nothing (a
 #    close, whose stream is closed anyway, or a removal, which is not
-#    reported), from a call made while an earlier error was set, or from a
+#    reported), from a call made while an earlier error was set, from a
 #    call of a worker thread of the matrix product when a floating-point
 #    trap in another worker ended the run before the failure could be
-#    reported;
+#    reported, or from a read in a statement that then traps: a statement
+#    computed in one pass gives the pass up at a failed read and meets the
+#    failure where its operators, one at a time, read that element, which
+#    an operator before them that traps never lets them reach;
 #  - a call of a unit that the expected output reports with a storage
 #    error anyway (a case that replaces or cuts short a file behind the
 #    program's back) gives that same report: the output is the expected
@@ -107,8 +110,9 @@ check_run() {
   local case_base=$1 work=$2 status=$3 nth=$4 count=$5
   local out="$work/stdout" expected="$case_base.out"
 
-  local kind="" line="" pending="" worker=""
+  local kind="" line="" pending="" worker="" trap_line=""
   read -r _ kind line pending worker < <(grep '^injected ' "$work/report")
+  read -r _ trap_line < <(grep '^trapped ' "$work/report")
   local expected_status=0
   [[ -f "$case_base.code" ]] && expected_status=$(tr -d '[:space:]' < "$case_base.code")
   # Where the run ends on a trap while the product's workers still make
@@ -142,7 +146,9 @@ check_run() {
   same=$(common_prefix "$out" "$expected")
   if cmp -s "$out" "$expected"; then
     if [[ -n $kind && $kind != close && $kind != remove && $pending != 1 ]] &&
-       ! [[ $worker == 1 && $status == 3 ]] && ! storage_report_on "$expected" "$line"; then
+       ! [[ $worker == 1 && $status == 3 ]] &&
+       ! [[ $kind == read && $status == 3 && $trap_line == "$line" ]] &&
+       ! storage_report_on "$expected" "$line"; then
       echo "the failed $kind on line $line left no trace in the output"
     fi
     return
