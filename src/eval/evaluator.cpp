@@ -291,7 +291,10 @@ ArrayRecord* evaluate(Session& s, const uint8_t* code, const OperandList& operan
   // that a failed create still takes its array away and a numerical method
   // still gives its variable back its value.
   try {
-    result = evaluate_fused(s, code, operands, cursor);
+    // Kept no longer than the piece: the operators of a piece the pass
+    // takes neither free nor replace the files of its operands.
+    RecurringReadFailure read_failure;
+    result = evaluate_fused(s, code, operands, cursor, read_failure);
     if (result == nullptr && !s.failed()) {
       for (size_t i = 0; !ends_piece(code[i]) && !s.failed(); ++i) run_code(s, code, i, operands, cursor);
       while (!s.failed() && !s.evaluator.operators.empty()) apply_top_operator(s);

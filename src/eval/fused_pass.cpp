@@ -8,6 +8,11 @@
 // gives the reports, the trap or the error in their order. No array has
 // been written by then: the pass writes only its own work matrix.
 //
+// A read of an operand that fails part way is given up for the same
+// reason: the operators before the one that reads the operand still owe
+// their reports over whole arrays. The failure is kept at its element for
+// the evaluation that follows, which meets it there after those reports.
+//
 // Memory stays at a fixed number of blocks: one for each array operand and
 // one for each intermediate result the tree holds at once.
 #include "eval/fused_pass.h"
@@ -40,7 +45,7 @@ constexpr size_t block_budget = 32;
 constexpr size_t least_array_operations = 2;
 constexpr int trapped_flags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
-enum class Outcome { done, given_up, failed };
+enum class Outcome { done, given_up, read_failed, failed };
 
 // A node's value during the pass: one value for a single value, a block
 // for an array.
@@ -67,8 +72,11 @@ bool one_record(const FusedExpression& expression, const FusedNode& node) {
 
 class Pass {
  public:
-  Pass(Session& s, const FusedExpression& expression)
-      : s_(s), expression_(expression), values_(expression.nodes.size()) {}
+  Pass(Session& s, const FusedExpression& expression, RecurringReadFailure& read_failure)
+      : s_(s),
+        expression_(expression),
+        read_failure_(read_failure),
+        values_(expression.nodes.size()) {}
 
   // The single values, computed once, as the operators would compute them.
   Outcome compute_singles() {
@@ -151,6 +159,10 @@ class Pass {
     ElementFile out(s_, result, AccessMode::write);
     if (!out.ok()) return Outcome::failed;
     const Outcome outcome = run_blocks(inputs, out);
+    if (outcome == Outcome::read_failed) {
+      // The handles close without raising the read error that waits.
+      read_failure_.keep(inputs[failed_input_].record(), failed_position_);
+    }
     if (outcome != Outcome::done) return outcome;
     bool closed = out.close();
     for (ElementFile& input : inputs) closed = input.close() && closed;
@@ -193,9 +205,15 @@ class Pass {
       // pass over them.
       if (on_file && !meter.check_point(position)) return Outcome::failed;
       const uint32_t count = std::min(block_elements, n - position);
-      for (size_t k = 0; k < inputs.size(); ++k)
-        if (!inputs[k].read(position, blocks_[operand_blocks_[k]].data(), count))
-          return Outcome::failed;
+      for (size_t k = 0; k < inputs.size(); ++k) {
+        const uint32_t read =
+            inputs[k].read_some(position, blocks_[operand_blocks_[k]].data(), count);
+        if (read < count) {
+          failed_input_ = k;
+          failed_position_ = position + read;
+          return Outcome::read_failed;
+        }
+      }
       compute_block(count);
       if (!clean()) return Outcome::given_up;
       if (!out.write(position, values_.back().block, count)) return Outcome::failed;
@@ -254,19 +272,23 @@ class Pass {
 
   Session& s_;
   const FusedExpression& expression_;
+  RecurringReadFailure& read_failure_;
   std::vector<Value> values_;                // by node
   std::vector<std::vector<double>> blocks_;  // operand blocks and intermediate results
   std::vector<ArrayRecord*> operands_;       // the array operands, each once
   std::vector<size_t> operand_blocks_;       // their blocks
   bool clean_ = true;                        // nothing met that would report
+  size_t failed_input_ = 0;                  // the input whose read failed
+  uint32_t failed_position_ = 0;             // the first element it did not give
 };
 
 // The pass with the traps masked; the result, already on the release
 // list, stays there unless the pass is given up.
-Outcome run_pass(Session& s, const FusedExpression& expression, ArrayRecord*& result) {
+Outcome run_pass(Session& s, const FusedExpression& expression, ArrayRecord*& result,
+                 RecurringReadFailure& read_failure) {
   TrapsMasked masked;
   std::feclearexcept(trapped_flags);
-  Pass pass(s, expression);
+  Pass pass(s, expression, read_failure);
   const Outcome singles = pass.compute_singles();
   if (singles != Outcome::done) return singles;
   const ArrayRecord& shape = *expression.nodes.back().shape;
@@ -279,18 +301,18 @@ Outcome run_pass(Session& s, const FusedExpression& expression, ArrayRecord*& re
 }  // namespace
 
 ArrayRecord* evaluate_fused(Session& s, const uint8_t* code, const OperandList& operands,
-                            size_t& cursor) {
+                            size_t& cursor, RecurringReadFailure& read_failure) {
   if (!may_fuse(code, operands, cursor)) return nullptr;
   FusedExpression expression;
   if (!build_fused_expression(code, operands, cursor, expression)) return nullptr;
   if (expression.nodes.back().single() || array_operations(expression) < least_array_operations)
     return nullptr;
   ArrayRecord* result = nullptr;
-  const Outcome outcome = run_pass(s, expression, result);
+  const Outcome outcome = run_pass(s, expression, result, read_failure);
   // A handle that failed to close while the pass was given up has raised
   // its error: the pass has failed after all.
   if (s.failed()) return nullptr;
-  if (outcome == Outcome::given_up) {
+  if (outcome == Outcome::given_up || outcome == Outcome::read_failed) {
     if (result != nullptr) free_last_work_matrix(s);
     return nullptr;
   }

@@ -11,6 +11,7 @@
 namespace gridwork {
 
 struct Session;
+class RecurringReadFailure;
 
 // The result of the piece at `code` as evaluate gives it, the cursor moved
 // past its operands; nullptr with the error set when a storage fault or a
@@ -18,7 +19,9 @@ struct Session;
 // arrays and the output untouched, when the piece is not such an
 // expression, is too short to gain from one pass, or meets an element that
 // reports, traps or fails: then it is to be evaluated operator by operator.
+// A read that failed part way is then kept in `read_failure`, which is to
+// live until that evaluation has ended.
 ArrayRecord* evaluate_fused(Session& s, const uint8_t* code, const OperandList& operands,
-                            size_t& cursor);
+                            size_t& cursor, RecurringReadFailure& read_failure);
 
 }  // namespace gridwork

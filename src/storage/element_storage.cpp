@@ -59,7 +59,27 @@ bool write_zeros(FileSystem& files, std::FILE* file, uint32_t count) {
   return files.flush(file);
 }
 
+// How many of `count` elements from `position` on a read may give: all but
+// those from the element on which a RecurringReadFailure keeps failing.
+uint32_t readable(const ArrayRecord& record, uint32_t position, uint32_t count) {
+  const uint32_t end = record.overflow_file->reads_fail_from();
+  if (position >= end) return 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(count, end - position));
+}
+
 }  // namespace
+
+void RecurringReadFailure::keep(ArrayRecord& record, uint32_t position) {
+  assert(record.on_file());
+  end();
+  file_ = record.overflow_file.get();
+  file_->fail_reads_from(position);
+}
+
+void RecurringReadFailure::end() {
+  if (file_ != nullptr) file_->end_read_failure();
+  file_ = nullptr;
+}
 
 void ElementFile::open_file(AccessMode mode) {
   const OverflowFile& overflow = *record_->overflow_file;
@@ -77,9 +97,10 @@ bool SharedElements::read(uint32_t position, double* out, uint32_t count) const 
     std::copy_n(record_->elements.data() + position, count, out);
     return true;
   }
+  if (file_ == nullptr || readable(*record_, position, count) < count) return false;
   size_t bytes = size_t{count} * sizeof(double);
-  return file_ != nullptr && record_->overflow_file->files().read_at(
-                                 out, bytes, file_, uint64_t{position} * sizeof(double)) == bytes;
+  return record_->overflow_file->files().read_at(out, bytes, file_,
+                                                 uint64_t{position} * sizeof(double)) == bytes;
 }
 
 bool SharedElements::write(uint32_t position, const double* in, uint32_t count) const {
@@ -115,10 +136,14 @@ uint32_t ElementFile::read_file_some(uint32_t position, double* out, uint32_t co
     read_error_waits_ = true;
     return 0;
   }
-  if (!seek_to(position, false)) return 0;
-  size_t bytes = size_t{count} * sizeof(double);
-  size_t got = record_->overflow_file->files().read(out, bytes, file_);
-  if (got != bytes) {
+  const uint32_t may_read = readable(*record_, position, count);
+  size_t got = 0;
+  if (may_read > 0) {
+    if (!seek_to(position, false)) return 0;
+    size_t bytes = size_t{may_read} * sizeof(double);
+    got = record_->overflow_file->files().read(out, bytes, file_);
+  }
+  if (got != size_t{count} * sizeof(double)) {
     ok_ = false;
     read_error_waits_ = true;
     return static_cast<uint32_t>(got / sizeof(double));

@@ -127,6 +127,27 @@ class ElementFile {
   bool last_was_write_ = false; // a switch between reading and writing needs a seek
 };
 
+// While it lives, the reads of one record's file fail from an element on,
+// as if the file ended there. A pass given up at a failed read leaves the
+// failure to the evaluation that does its work again, which so meets it at
+// the same element, also where the fault itself would not come again.
+class RecurringReadFailure {
+ public:
+  RecurringReadFailure() = default;
+  RecurringReadFailure(const RecurringReadFailure&) = delete;
+  RecurringReadFailure& operator=(const RecurringReadFailure&) = delete;
+  ~RecurringReadFailure() { end(); }
+
+  // Reads of `record`, on file, fail from `position` on; a failure kept
+  // before is given up.
+  void keep(ArrayRecord& record, uint32_t position);
+
+ private:
+  void end();
+
+  OverflowFile* file_ = nullptr;
+};
+
 // Opens R's elements for one operation; check ok() (error 20 "not found").
 inline ElementFile open_element_file(Session& s, ArrayRecord& record, AccessMode mode) {
   return ElementFile(s, record, mode);

@@ -3,6 +3,7 @@
 // record, and the file is removed from the disk when the record goes. The
 // file is the one made at the path, known by its identity: whatever is put
 // at the path behind the program's back is not it.
+#include <cstdint>
 #include <string>
 
 #include "platform/file_system.h"
@@ -22,10 +23,17 @@ class OverflowFile {
   const FileIdentity& identity() const { return identity_; }
   FileSystem& files() const { return files_; }
 
+  // The first element that no read gives, as if the file ended there; past
+  // every element but while a RecurringReadFailure keeps a failed read.
+  uint32_t reads_fail_from() const { return reads_fail_from_; }
+  void fail_reads_from(uint32_t position) { reads_fail_from_ = position; }
+  void end_read_failure() { reads_fail_from_ = UINT32_MAX; }
+
  private:
   FileSystem& files_;
   std::string path_;
   FileIdentity identity_;  // of the file made at path_
+  uint32_t reads_fail_from_ = UINT32_MAX;
 };
 
 }  // namespace gridwork

@@ -12,8 +12,10 @@
 // with the kind of call, the number of the first line of the unit in hand,
 // PENDING 1 when an error was already set then (that error wins over the
 // fault's) and WORKER 1 when a worker thread of the matrix product made the
-// call. At the end of the run, normal or by a trap, it receives the
-// number of calls made:
+// call. A trap that ends the run leaves the first line of its unit:
+//   trapped LINE
+// At the end of the run, normal or by a trap, it receives the number of
+// calls made:
 //   calls COUNT
 // "disk" sets the in-memory limit to 0, as the stress build does, so that
 // every array but the literals and special variables lives on file.
@@ -68,6 +70,8 @@ void report(const std::string& line) {
 class ReportingFileSystem : public gridwork::FaultyFileSystem {
  public:
   void watch(const gridwork::Session& s) { session_ = &s; }
+  // The first line of the unit in hand.
+  uint32_t line() const { return session_ != nullptr ? session_->driver.current_line : 0; }
 
   unsigned total_calls() const {
     unsigned total = 0;
@@ -81,10 +85,9 @@ class ReportingFileSystem : public gridwork::FaultyFileSystem {
   // Also called on a worker thread of the matrix product, while the
   // session's own thread waits for the workers and changes nothing.
   void failed(gridwork::FileCall call) override {
-    uint32_t line = session_ != nullptr ? session_->driver.current_line : 0;
     bool pending = session_ != nullptr && session_->failed();
     bool worker = std::this_thread::get_id() != main_thread_;
-    report(std::string("injected ") + call_name(call) + " " + std::to_string(line) + " " +
+    report(std::string("injected ") + call_name(call) + " " + std::to_string(line()) + " " +
            (pending ? "1" : "0") + " " + (worker ? "1" : "0") + "\n");
   }
 
@@ -97,11 +100,13 @@ ReportingFileSystem files;
 
 void report_calls() { report("calls " + std::to_string(files.total_calls()) + "\n"); }
 
-// A trap ends the run as it ends the program's, after the count of calls.
+// A trap ends the run as it ends the program's, after its line and the
+// count of calls.
 void flush_before_trap() {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
+  report("trapped " + std::to_string(files.line()) + "\n");
   report_calls();
 }
 

@@ -39,9 +39,12 @@
 #    reported), from a call made while an earlier error was set, from a
 #    call of a worker thread of the matrix product when a floating-point
 #    trap in another worker ended the run before the failure could be
-#    reported, or from a read that the product made ahead of the written
-#    order (in a worker, or in its search for the first fault) when the
-#    run ends with the trap that the written order meets first;
+#    reported, or from a read in a statement that then traps: the product
+#    reads ahead of the written order (in a worker, or in its search for
+#    the first fault), and a statement computed in one pass gives the pass
+#    up at a failed read and meets the failure only where its operators,
+#    one at a time, read that element, which an operator before them that
+#    traps never lets them reach;
 #  - a call of a unit that the expected output reports with a storage
 #    error anyway (a case that replaces or cuts short a file behind the
 #    program's back) gives that same report: the output is the expected
@@ -109,8 +112,9 @@ check_run() {
   local case_base=$1 work=$2 status=$3 nth=$4 count=$5
   local out="$work/stdout" expected="$case_base.out"
 
-  local kind="" line="" pending="" worker=""
+  local kind="" line="" pending="" worker="" trap_line=""
   read -r _ kind line pending worker < <(grep '^injected ' "$work/report")
+  read -r _ trap_line < <(grep '^trapped ' "$work/report")
   local expected_status=0
   [[ -f "$case_base.code" ]] && expected_status=$(tr -d '[:space:]' < "$case_base.code")
   # Where the run ends on a trap while the product's workers still make
@@ -144,7 +148,8 @@ check_run() {
   same=$(common_prefix "$out" "$expected")
   if cmp -s "$out" "$expected"; then
     if [[ -n $kind && $kind != close && $kind != remove && $pending != 1 ]] &&
-       ! [[ $worker == 1 && $status == 3 ]] && ! [[ $kind == read && $trapped == 1 ]] &&
+       ! [[ $worker == 1 && $status == 3 ]] &&
+       ! [[ $kind == read && $status == 3 && $trap_line == "$line" ]] &&
        ! storage_report_on "$expected" "$line"; then
       echo "the failed $kind on line $line left no trace in the output"
     fi

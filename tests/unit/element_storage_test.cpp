@@ -291,6 +291,40 @@ TEST_F(ElementStorageTest, AShortReadGivesTheWholeElementsBeforeTheEndAndItsErro
   EXPECT_EQ(s.error.code, ErrorCode::none);
 }
 
+// A failure kept from an element on is a file that ends there, for every
+// handle and every kind of read, until the failure is no longer kept.
+TEST_F(ElementStorageTest, AKeptReadFailureCutsTheFileShortWhileItLasts) {
+  ArrayPtr record = array("x", {9000});
+  fill(*record, 5.0);
+  for (uint32_t from : {0u, 1u, 8191u, 8999u}) {
+    SCOPED_TRACE(from);
+    {
+      RecurringReadFailure failure;
+      failure.keep(*record, from);
+      std::vector<double> block(9000);
+      ElementFile file = open_element_file(s, *record, AccessMode::read);
+      EXPECT_EQ(file.read_some(0, block.data(), 9000), from);
+      for (uint32_t p = 0; p < from; ++p) ASSERT_EQ(block[p], p + 5.0);
+      EXPECT_FALSE(file.close());
+      expect_error("[x] can not be read from");
+      s.error = {};
+
+      ElementFile shared = open_element_file(s, *record, AccessMode::read);
+      const SharedElements elements = shared.share(AccessMode::read);
+      EXPECT_TRUE(elements.read(0, block.data(), from));
+      EXPECT_FALSE(elements.read(from, block.data(), 1));
+      EXPECT_TRUE(shared.close());
+
+      ElementFile one = open_element_file(s, *record, AccessMode::read);
+      read_element(one, from);
+      expect_error("[x] can not be read from");
+      s.error = {};
+    }
+    EXPECT_EQ(contents(*record).size(), 9000u);
+    EXPECT_EQ(s.error.code, ErrorCode::none);
+  }
+}
+
 TEST_F(ElementStorageTest, FailedWritesFlushesAndSeeksAreReportedOnce) {
   struct Case {
     FileCall call;

@@ -175,5 +175,37 @@ TEST_P(FusedPassTest, GivesTheBitsReportsAndErrorsOfOneOperatorAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(InMemoryAndOnFile, FusedPassTest, ::testing::Bool());
 
+using FusedReadFailureTest = FusedPassTest;
+
+// A read that fails once in the pass, in a later block of a, fails again
+// where the operators one by one read that block: after the report of the
+// square root over the whole of c, whose last element alone reports.
+TEST_F(FusedReadFailureTest, AReadFailedInThePassFailsAgainAfterTheOperatorsBefore) {
+  const uint32_t n = 3 * block_elements + 5;
+  s.in_memory_limit = 0;
+  make("a", values_of_a(n));
+  std::vector<double> c(n, 1.0);
+  c.back() = -1.0;
+  make("c", c);
+  make("f", std::vector<double>(n, 7.0));
+  const std::string sqrt_reports = run_reporting("u = sqrt(c)").second;
+  ASSERT_FALSE(sqrt_reports.empty());
+  const std::vector<uint64_t> before = bits_of("f");
+  const size_t files_before = file_count();
+
+  // Block by block, c and then a: the fourth read is a's second block.
+  files.fail_at(4, FileCall::read);
+  const auto [printed, reports] = run_reporting("f = sqrt(c)*2 + a");
+  EXPECT_TRUE(files.fired());
+  EXPECT_EQ(reports, sqrt_reports);
+  EXPECT_NE(printed.find("Memory overflow file for [a] can not be read from."), std::string::npos)
+      << printed;
+  EXPECT_EQ(bits_of("f"), before);
+  EXPECT_EQ(file_count(), files_before);
+
+  // Kept for that statement only.
+  EXPECT_EQ(run_reporting("f = a*2 + a"), std::make_pair(std::string(), std::string()));
+}
+
 }  // namespace
 }  // namespace gridwork
