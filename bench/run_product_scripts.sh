@@ -82,7 +82,9 @@ measure() {
   shift
   write_scripts "$n"
   rm -f gw_setup gw_product np_setup np_product
+  # A first run of each, uncounted, brings the programs into the page cache.
   "$@" "$binary" < product.gw > /dev/null
+  if [ -n "$python" ]; then "$@" "$python" product.py; fi
   round=0
   while [ "$round" -lt "$rounds" ]; do
     elapsed "$@" sh -c "exec \"$binary\" < setup.gw" >> gw_setup
