@@ -93,6 +93,7 @@ inline __attribute__((always_inline)) void multiply_blocks(const double* left, c
                                                            size_t stride) {
   constexpr uint32_t lanes = lanes_of<Vector>;
   constexpr uint32_t width = lanes * Vectors;
+  constexpr uint32_t rows_per_pass = blocking.rows_per_pass;
   static_assert(rows_per_pass % PanelRows == 0, "a pass holds whole micro-panels");
   for (uint32_t first = 0; first < rows; first += rows_per_pass) {
     const uint32_t end = std::min(rows, first + rows_per_pass);
@@ -109,23 +110,24 @@ inline __attribute__((always_inline)) void multiply_blocks(const double* left, c
   }
 }
 
-constexpr RegisterBlock baseline_block{4, lanes_of<TwoLanes>, 2 * lanes_of<TwoLanes>};
-constexpr RegisterBlock avx2_block{6, lanes_of<FourLanes>, 2 * lanes_of<FourLanes>};
+static_assert(baseline_block.lanes == lanes_of<TwoLanes> &&
+              avx2_block.lanes == lanes_of<FourLanes>);
+// Vectors a sliver of the block is wide.
+constexpr int sliver_vectors(const RegisterBlock& block) {
+  return static_cast<int>(block.sliver_columns / block.lanes);
+}
 
-// Sixteen vector registers: 4 by 2 sums of two lanes, or 6 by 2 of four,
-// with two for the sliver's row, one for the broadcast element of A and one
-// for the product.
 void multiply_baseline(const double* left, const double* right, uint32_t rows, uint32_t columns,
                        uint32_t depth, double* sums, size_t stride) {
-  multiply_blocks<TwoLanes, baseline_block.panel_rows, 2>(left, right, rows, columns, depth, sums,
-                                                          stride);
+  multiply_blocks<TwoLanes, baseline_block.panel_rows, sliver_vectors(baseline_block)>(
+      left, right, rows, columns, depth, sums, stride);
 }
 
 __attribute__((target("avx2"))) void multiply_avx2(const double* left, const double* right,
                                                    uint32_t rows, uint32_t columns, uint32_t depth,
                                                    double* sums, size_t stride) {
-  multiply_blocks<FourLanes, avx2_block.panel_rows, 2>(left, right, rows, columns, depth, sums,
-                                                       stride);
+  multiply_blocks<FourLanes, avx2_block.panel_rows, sliver_vectors(avx2_block)>(
+      left, right, rows, columns, depth, sums, stride);
 }
 
 // Width of the sliver that starts at `column`, as multiply_blocks cuts them.

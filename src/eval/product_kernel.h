@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "eval/product_blocking.h"
+
 namespace gridwork {
 
 // The code paths of the kernel. The baseline runs on every x86-64
@@ -20,20 +22,8 @@ bool avx2_supported();
 // one is beyond it.
 InstructionSet usable_instruction_set(InstructionSet requested);
 
-// The register block of a path: a micro-panel holds `panel_rows` rows of the
-// left operand; the right operand's columns go in slivers `sliver_columns`
-// wide, then at the right edge one of `lanes` columns and single columns.
-struct RegisterBlock {
-  uint32_t panel_rows;
-  uint32_t lanes;
-  uint32_t sliver_columns;
-};
+// The register block of a path (see product_blocking.h).
 RegisterBlock register_block(InstructionSet set);
-
-// Rows of the left operand in one pass of the kernel over the slivers, a
-// multiple of every path's panel rows: their panels stay in the second-level
-// cache while the slivers go past.
-inline constexpr uint32_t rows_per_pass = 96;
 
 // Puts row `row` (of `rows`) of a depth block of the left operand, `depth`
 // elements, into its place in `packed` (rows x depth elements).

@@ -50,7 +50,8 @@ void find_row_faults(const ProductOperands& operands, int traps, uint32_t i, uin
                      uint32_t width, std::vector<ProductFailure>& faults) {
   const uint32_t n = operands.n, p = operands.p;
   faults.assign(width, ProductFailure::none);
-  std::vector<double> sums(width, 0.0), next(width), b(width), a(std::min(n, read_elements));
+  std::vector<double> sums(width, 0.0), next(width), b(width),
+      a(std::min(n, blocking.read_elements));
   TrapsMasked masked;
   for (uint32_t first_j = 0; first_j < n; first_j += static_cast<uint32_t>(a.size())) {
     const auto depth = std::min(static_cast<uint32_t>(a.size()), n - first_j);
@@ -96,7 +97,7 @@ ProductFailure first_fault_in_order(const ProductOperands& operands, const Fault
   const uint32_t p = operands.p;
   const auto first_row = static_cast<uint32_t>(earliest.first_element / p);
   const uint32_t end_row = earliest.tile.first_row + earliest.tile.rows;
-  const uint32_t widest = std::min(p, read_elements);
+  const uint32_t widest = std::min(p, blocking.read_elements);
   std::vector<ProductFailure> faults;
   // The first element met whose sum traps, while a tile's failure of
   // another kind is still to be met again.

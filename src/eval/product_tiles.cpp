@@ -26,8 +26,8 @@ template <class Use>
 bool read_rows(const SharedElements& matrix, uint32_t row_length, uint32_t first_row,
                uint32_t rows, uint32_t first_column, uint32_t width, TileBuffers::Buffer& buffer,
                Use use) {
-  assert(width <= read_elements);
-  const uint32_t per_read = width == row_length ? read_elements / width : 1;
+  assert(width <= blocking.read_elements);
+  const uint32_t per_read = width == row_length ? blocking.read_elements / width : 1;
   double* elements = buffer.at_least(size_t{std::min(per_read, rows)} * width);
   for (uint32_t row = 0; row < rows; row += per_read) {
     const uint32_t count = std::min(per_read, rows - row);
@@ -66,23 +66,25 @@ TileShape tile_shape(const ProductOperands& operands, const ResultBlock& rectang
   const RegisterBlock block = register_block(operands.instructions);
   const uint32_t p = operands.p;
   TileShape shape;
-  if (rectangle.columns == p && p <= widest_whole_rows) {
-    const auto rows_of_sums = static_cast<uint32_t>(sums_budget / p);
+  if (rectangle.columns == p && p <= blocking.widest_whole_rows) {
+    const auto rows_of_sums = static_cast<uint32_t>(blocking.sums_budget() / p);
     shape.columns = p;
-    const uint32_t widest = std::min(tile_rows, rows_of_sums / block.panel_rows * block.panel_rows);
+    const uint32_t widest =
+        std::min(blocking.tile_rows, rows_of_sums / block.panel_rows * block.panel_rows);
     shape.rows = piece_width(rectangle.rows, widest, block.panel_rows);
   } else {
-    shape.columns = piece_width(rectangle.columns, tile_columns, block.sliver_columns);
-    shape.rows = piece_width(rectangle.rows, tile_rows, block.panel_rows);
+    shape.columns = piece_width(rectangle.columns, blocking.tile_columns, block.sliver_columns);
+    shape.rows = piece_width(rectangle.rows, blocking.tile_rows, block.panel_rows);
   }
   const auto deepest = static_cast<uint32_t>(
-      std::min<size_t>(deepest_block, packed_right_budget / shape.columns));
+      std::min<size_t>(blocking.deepest_block, blocking.packed_right_budget() / shape.columns));
   shape.depth = piece_width(operands.n, deepest, 1);
   return shape;
 }
 
 bool left_rows_whole(const ProductOperands& operands, uint32_t rows) {
-  return operands.n <= read_elements && size_t{rows} * operands.n <= packed_left_budget;
+  return operands.n <= blocking.read_elements &&
+         size_t{rows} * operands.n <= blocking.packed_left_budget();
 }
 
 void TileWorker::compute(const ResultBlock& rectangle, ProductControl& control) {

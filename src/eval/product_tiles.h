@@ -12,7 +12,7 @@
 //
 // Budget of one thread, whatever the sizes of the operands: the tile's
 // sums, its rows of A and its columns of B packed, and a block of elements
-// as read, 671,744 doubles (5.125 MiB) in all.
+// as read, 671,744 doubles (5.125 MiB) in all (see product_blocking.h).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -26,40 +26,6 @@
 #include "storage/element_storage.h"
 
 namespace gridwork {
-
-#ifndef GRIDWORK_SMALL_PRODUCT_TILES
-inline constexpr size_t sums_budget = 196608;
-inline constexpr size_t packed_left_budget = 196608;
-inline constexpr size_t packed_right_budget = 262144;
-inline constexpr uint32_t read_elements = 16384;
-
-inline constexpr uint32_t tile_rows = 384;     // a multiple of every path's panel rows
-inline constexpr uint32_t tile_columns = 512;  // a multiple of every path's sliver columns
-// A packed sliver of the deepest block of j stays within the first-level
-// cache.
-inline constexpr uint32_t deepest_block = 512;
-// Result rows up to this long are taken whole by a tile: at least
-// sums_budget / widest_whole_rows rows of them, for B to serve.
-inline constexpr uint32_t widest_whole_rows = 1024;
-#else
-// The stress build's tiles are a micro-panel or two, so that the small
-// products of the transcripts cross every tile, depth-block and read edge.
-// The sums do not depend on the tiling: each is still formed over j
-// ascending.
-inline constexpr uint32_t tile_rows = 12;
-inline constexpr uint32_t tile_columns = 16;
-inline constexpr uint32_t deepest_block = 8;
-inline constexpr uint32_t widest_whole_rows = 16;
-inline constexpr uint32_t read_elements = 32;
-inline constexpr size_t sums_budget = size_t{tile_rows} * widest_whole_rows;
-inline constexpr size_t packed_left_budget = size_t{tile_rows} * deepest_block;
-inline constexpr size_t packed_right_budget = size_t{tile_columns} * deepest_block;
-#endif
-static_assert(tile_rows % 12 == 0 && tile_columns % 8 == 0,
-              "tiles are whole panels and slivers of every path");
-static_assert(read_elements >= tile_columns && read_elements >= deepest_block &&
-                  read_elements >= widest_whole_rows,
-              "a row of any tile, block or whole row comes in one read");
 
 // The operands and the result of one product, for any thread: A of m by n,
 // B of n by p, R of m by p, all stored row by row.

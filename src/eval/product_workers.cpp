@@ -49,10 +49,10 @@ uint64_t rectangle_cost(const ProductOperands& operands, const ResultBlock& rect
   const uint64_t across = divide_up(rectangle.columns, tile.columns);
   const uint64_t elements = n * (rows * across + columns * down);
   const uint64_t left_calls =
-      across * (left_rows_whole(operands, tile.rows) ? divide_up(rows * n, read_elements)
+      across * (left_rows_whole(operands, tile.rows) ? divide_up(rows * n, blocking.read_elements)
                                                      : rows * divide_up(n, tile.depth));
   const uint64_t right_calls =
-      down * (tile.columns == operands.p ? divide_up(n * columns, read_elements) : n);
+      down * (tile.columns == operands.p ? divide_up(n * columns, blocking.read_elements) : n);
   const uint64_t write_calls = tile.columns == operands.p ? down : rows * across;
   return rows * columns * n + element_cost * elements +
          read_call_cost * (left_calls + right_calls) + write_call_cost * write_calls;

@@ -1,0 +1,81 @@
+#pragma once
+// The blocking of the matrix product, in one place: the register block of
+// each kernel path, and the passes, tiles, depth blocks and reads of a
+// thread, from which its buffers' budgets follow. The stress build's small
+// tiles are derived from the same register blocks. No size here changes a
+// bit of the result: every sum is formed over j ascending whatever the cut.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
+
+namespace gridwork {
+
+// The register block of a path: a micro-panel holds `panel_rows` rows of the
+// left operand; the right operand's columns go in slivers `sliver_columns`
+// wide, then at the right edge one of `lanes` columns and single columns.
+struct RegisterBlock {
+  uint32_t panel_rows;
+  uint32_t lanes;
+  uint32_t sliver_columns;
+};
+
+// Sixteen vector registers: 4 by 2 sums of two lanes, or 6 by 2 of four,
+// with two for the sliver's row, one for the broadcast element of A and one
+// for the product.
+inline constexpr RegisterBlock baseline_block{4, 2, 4};
+inline constexpr RegisterBlock avx2_block{6, 4, 8};
+
+// Rows and columns that are whole micro-panels and slivers of every path.
+inline constexpr uint32_t panel_unit = std::lcm(baseline_block.panel_rows, avx2_block.panel_rows);
+inline constexpr uint32_t sliver_unit =
+    std::lcm(baseline_block.sliver_columns, avx2_block.sliver_columns);
+
+struct ProductBlocking {
+  // Rows of the left operand in one pass of the kernel over the slivers:
+  // their panels stay in the second-level cache while the slivers go past.
+  uint32_t rows_per_pass;
+  uint32_t tile_rows;
+  uint32_t tile_columns;
+  // A packed sliver of the deepest block of j stays within the first-level
+  // cache.
+  uint32_t deepest_block;
+  // Result rows up to this long are taken whole by a tile: at least
+  // sums_budget() / widest_whole_rows rows of them, for B to serve.
+  uint32_t widest_whole_rows;
+  // Elements of one read, before packing.
+  uint32_t read_elements;
+
+  // The doubles of a thread's buffers besides a read: the tile's sums, and
+  // its rows of A and its columns of B packed over the deepest block.
+  constexpr size_t sums_budget() const { return size_t{tile_rows} * tile_columns; }
+  constexpr size_t packed_left_budget() const { return size_t{tile_rows} * deepest_block; }
+  constexpr size_t packed_right_budget() const { return size_t{tile_columns} * deepest_block; }
+};
+
+#ifndef GRIDWORK_SMALL_PRODUCT_TILES
+inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
+                                          .tile_rows = 32 * panel_unit,
+                                          .tile_columns = 64 * sliver_unit,
+                                          .deepest_block = 64 * sliver_unit,
+                                          .widest_whole_rows = 128 * sliver_unit,
+                                          .read_elements = 2048 * sliver_unit};
+#else
+// The stress build's tiles are a micro-panel or two, so that the small
+// products of the transcripts cross every tile, depth-block and read edge.
+inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
+                                          .tile_rows = panel_unit,
+                                          .tile_columns = 2 * sliver_unit,
+                                          .deepest_block = sliver_unit,
+                                          .widest_whole_rows = 2 * sliver_unit,
+                                          .read_elements = 4 * sliver_unit};
+#endif
+
+static_assert(blocking.rows_per_pass % panel_unit == 0 && blocking.tile_rows % panel_unit == 0 &&
+                  blocking.tile_columns % sliver_unit == 0,
+              "passes and tiles are whole panels and slivers of every path");
+static_assert(blocking.read_elements >= std::max({blocking.tile_columns, blocking.deepest_block,
+                                                  blocking.widest_whole_rows}),
+              "a row of any tile, block or whole row comes in one read");
+
+}  // namespace gridwork
