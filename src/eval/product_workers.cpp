@@ -15,6 +15,7 @@
 
 #include "eval/product_order.h"
 #include "platform/cpu_count.h"
+#include "platform/end_signals.h"
 #include "platform/fp_traps.h"
 #include "platform/interrupt.h"
 #include "platform/progress_line.h"
@@ -88,7 +89,7 @@ std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned 
 }
 
 // Worker threads kept waiting from one product to the next, each with its
-// tile buffers: starting fifteen threads and giving them fresh pages takes
+// tile buffers: starting a thread for each processor and giving them fresh pages takes
 // as long as a whole 300 by 300 product. Products come from one thread, the
 // program's.
 class WorkerPool {

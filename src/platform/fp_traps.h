@@ -3,8 +3,6 @@
 // arithmetic end the process with "Floating point error: " and the kind on
 // the error stream, exit status 3. Before it ends, the process writes out
 // what it had printed and undoes what an end signal undoes (end_signals.h).
-#include "platform/end_signals.h"
-
 namespace gridwork {
 
 // Enables the three exceptions and installs the handler.

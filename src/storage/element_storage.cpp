@@ -10,7 +10,7 @@
 
 #include "core/error.h"
 #include "platform/file_system.h"
-#include "platform/fp_traps.h"
+#include "platform/end_signals.h"
 #include "platform/temp_file.h"
 #include "session.h"
 
