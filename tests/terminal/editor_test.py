@@ -17,7 +17,7 @@ import subprocess
 import sys
 import termios
 
-from pty_terminal import CTRL_D, LEFT, PROMPT, TAB, UP, Terminal, expect, run_in_fresh_directory
+from pty_terminal import CTRL_D, LEFT, PROMPT, TAB, UP, Terminal, expect, run_case_command
 
 PASTE_START = "\x1b[200~"
 PASTE_END = "\x1b[201~"
@@ -225,16 +225,7 @@ CASES = {f.__name__: f for f in (utf8_round_trip, bracketed_paste, listing_width
 
 
 def main(argv):
-    if argv[1:] == ["--cases"]:
-        print(" ".join(CASES))
-        return 0
-    if len(argv) != 3 or argv[2] not in CASES:
-        print(f"usage: {argv[0]} PROGRAM {{{'|'.join(CASES)}}}\n"
-              f"       {argv[0]} --cases", file=sys.stderr)
-        return 2
-    program = os.path.realpath(argv[1])
-    return run_in_fresh_directory(argv[2], lambda directory: CASES[argv[2]](program, directory),
-                                  "gridwork-editor.")
+    return run_case_command(argv, CASES, "gridwork-editor.")
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ import select
 import shlex
 import signal
 import shutil
+import sys
 import struct
 import tempfile
 import termios
@@ -176,3 +177,19 @@ def run_in_fresh_directory(name, run, prefix):
     finally:
         shutil.rmtree(directory, ignore_errors=True)
     return 0
+
+
+def run_case_command(argv, cases, prefix):
+    """The command line of a file of cases, `NAME PROGRAM CASE` or
+    `NAME --cases`: runs `cases[CASE](program, directory)` in a fresh
+    directory, or lists the cases."""
+    if argv[1:] == ["--cases"]:
+        print(" ".join(cases))
+        return 0
+    if len(argv) != 3 or argv[2] not in cases:
+        print(f"usage: {argv[0]} PROGRAM {{{'|'.join(cases)}}}\n"
+              f"       {argv[0]} --cases", file=sys.stderr)
+        return 2
+    program = os.path.realpath(argv[1])
+    return run_in_fresh_directory(argv[2], lambda directory: cases[argv[2]](program, directory),
+                                  prefix)

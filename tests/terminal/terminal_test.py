@@ -18,7 +18,7 @@ import sys
 import time
 
 from pty_terminal import (CONTINUATION, CTRL_C, CTRL_D, PROMPT, TAB, UP, Terminal, expect,
-                          run_in_fresh_directory)
+                          run_case_command)
 
 
 def read_file(path):
@@ -183,16 +183,7 @@ CASES = {f.__name__: f for f in (recall_and_history, completion, interrupt_produ
 
 
 def main(argv):
-    if argv[1:] == ["--cases"]:
-        print(" ".join(CASES))
-        return 0
-    if len(argv) != 3 or argv[2] not in CASES:
-        print(f"usage: {argv[0]} PROGRAM {{{'|'.join(CASES)}}}\n"
-              f"       {argv[0]} --cases", file=sys.stderr)
-        return 2
-    program = os.path.realpath(argv[1])
-    return run_in_fresh_directory(argv[2], lambda directory: CASES[argv[2]](program, directory),
-                                  "gridwork-terminal.")
+    return run_case_command(argv, CASES, "gridwork-terminal.")
 
 
 if __name__ == "__main__":
