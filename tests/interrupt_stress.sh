@@ -39,6 +39,7 @@ for ((run = 0; run < runs; run++)); do
   # its handlers and is at work, however long it took to start.
   until compgen -G "$dir/*" > /dev/null; do
     kill -0 "$pid" 2> /dev/null || break
+    sleep 0.01
   done
   sleep "$delay"
   kill -s "$signal" "$pid"

@@ -56,28 +56,41 @@ def last_row(line):
     return line[shown // SCREEN_COLUMNS * SCREEN_COLUMNS - len(PROMPT):]
 
 
+# A directory under a device can never be made: no lasting recall.
+NO_RECALL = "/dev/null/gridwork-tests"
+
+
+def set_size(fd, rows, columns):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
 class Terminal:
     """The program on a pseudo-terminal of 24 lines of 80 columns, started
     in `directory` with `arguments` and `environment` (this process's when
     none), told the terminal is an xterm."""
 
     def __init__(self, program, directory, arguments=(), environment=None):
-        env = dict(os.environ if environment is None else environment, TERM="xterm")
+        # Without an environment of the case's own, no lasting recall in the
+        # home of whoever runs the tests.
+        if environment is None:
+            environment = dict(os.environ, XDG_STATE_HOME=NO_RECALL)
+        env = dict(environment, TERM="xterm")
         pid, fd = pty.fork()
         if pid == 0:
+            # The size is the terminal's before the program can ask for it.
+            set_size(0, 24, SCREEN_COLUMNS)
             os.chdir(directory)
             command = WRAPPER + [program, *arguments]
             os.execvpe(command[0], command, env)
         self.pid = pid
         self.fd = fd
-        self.resize(24, SCREEN_COLUMNS)
         self.decoder = codecs.getincrementaldecoder("utf-8")("replace")
         self.screen = ""  # everything shown so far, escape sequences and all
         self.read_to = 0  # what wait_for has matched up to
         self.status = None
 
     def resize(self, rows, columns):
-        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        set_size(self.fd, rows, columns)
 
     def type(self, keys):
         """Types at once, whatever the program is doing."""

@@ -55,8 +55,6 @@ for ((i = 0; i <= ${#listed[@]}; i++)); do
   loads+=($!)
 done
 
-# No lasting recall in the home of whoever runs this.
-export XDG_STATE_HOME=/dev/null/gridwork-tests
 failed=0
 for entry in "${cases[@]}"; do
   file=${entry%%:*}

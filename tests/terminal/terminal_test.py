@@ -15,7 +15,6 @@ program.
 import os
 import subprocess
 import sys
-import time
 
 from pty_terminal import (CONTINUATION, CTRL_C, CTRL_D, PROMPT, TAB, UP, Terminal, expect,
                           run_case_command)
@@ -108,12 +107,9 @@ def interrupt_product(program, directory):
         terminal.type("\r")
         terminal.wait_until(lambda: len(work_files(directory)) > len(files_before),
                             "the product's work file")
-        sent = time.monotonic()
         terminal.type(CTRL_C)
         terminal.wait_for("Interrupted.")
         terminal.wait_for(PROMPT)
-        delay = time.monotonic() - sent
-        print(f"back at the prompt {delay * 1000:.0f} ms after the Ctrl-C")
         # A statement that missed the interrupt would have run to its end and
         # left c's file; bench/interrupt_delay.py measures the delay itself.
         expect(work_files(directory) == files_before,

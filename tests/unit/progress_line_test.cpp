@@ -95,16 +95,21 @@ TEST(ProgressLineDeathTest, NothingDrawsAfterTheLineIsErasedBeforeATrapMessage) 
         // Each thread draws as long as it may, and once more after the
         // erasing, when a redraw is due.
         std::atomic<bool> erased_long_ago{false};
+        std::atomic<uint64_t> reached{0};
         std::vector<std::thread> drawing;
         for (int t = 0; t < 4; ++t) {
           drawing.emplace_back([&] {
             for (uint64_t done = 1;; ++done) {
               const bool last = erased_long_ago.load();
               line.reach(done);
+              ++reached;
               if (last) return;
             }
           });
         }
+        // The first showing is due, so the first step reached has drawn
+        // the line, however late the threads get to run.
+        while (reached.load() == 0) std::this_thread::yield();
         std::this_thread::sleep_for(past_redraw_interval);
         erase_progress_line();
         write_error("Floating point error: ");
