@@ -68,11 +68,6 @@ Kind symbol_kind(char c) {
   }
 }
 
-bool is_symbol(char c) {
-  return is_opening_bracket(c) || is_closing_bracket(c) || c == '-' || c == '^' || c == ',' ||
-         c == ';' || c == '=' || c == '+' || c == '*' || c == '/' || c == '"';
-}
-
 // Where the tokens begin: after the prefix of a create, dimension or
 // redimension statement, whose name is the array it shapes.
 size_t after_prefix(std::string_view text, bool& shapes_array) {
@@ -93,7 +88,9 @@ std::vector<Token> tokens_of(std::string_view text, bool& shapes_array) {
   size_t at = skip_white(text, after_prefix(text, shapes_array));
   while (at < text.size()) {
     char c = text[at];
-    if (is_symbol(c)) {
+    // Whatever ends a name, a NUL among them, is a token of its own: a
+    // name token would end where it starts.
+    if (is_name_terminator(c)) {
       tokens.push_back({symbol_kind(c), at, at + 1, {}});
     } else if (is_digit(c) || c == '.') {
       tokens.push_back({Kind::number, at, number_end(text, at), {}});

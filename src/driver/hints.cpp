@@ -240,17 +240,23 @@ void offer_line_hints(Session& s, const LineRecord& line) {
 void note_unit(Session& s, std::string_view unit_text) {
   if (!s.driver.hints) return;
   HintFacts& facts = s.driver.hint_facts;
-  facts.expressions = expression_text(unit_text);
-  facts.new_names.clear();
-  for (const TypedName& typed : typed_names(facts.expressions)) {
-    std::string lower = typed.name;
-    lower_case(lower);
-    bool known = typed.name.empty() ||
-                 (typed.bracket_follows ? find_function(lower) != nullptr
-                                        : find_constant(lower) != nullptr) ||
-                 find_special_variable(s, typed.name) != nullptr ||
-                 s.variables.find_array(typed.name).found;
-    if (!known) facts.new_names.push_back(typed.name);
+  // Memory that runs out here costs the unit its hints, never its run.
+  try {
+    facts.expressions = expression_text(unit_text);
+    facts.new_names.clear();
+    for (const TypedName& typed : typed_names(facts.expressions)) {
+      std::string lower = typed.name;
+      lower_case(lower);
+      bool known = typed.name.empty() ||
+                   (typed.bracket_follows ? find_function(lower) != nullptr
+                                          : find_constant(lower) != nullptr) ||
+                   find_special_variable(s, typed.name) != nullptr ||
+                   s.variables.find_array(typed.name).found;
+      if (!known) facts.new_names.push_back(typed.name);
+    }
+  } catch (const std::bad_alloc&) {
+    facts.expressions.clear();
+    facts.new_names.clear();
   }
 }
 

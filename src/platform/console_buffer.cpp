@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/write_all.h"
+
 namespace gridwork {
 
 ConsoleBuffer::ConsoleBuffer(int descriptor, size_t capacity)
@@ -59,13 +61,9 @@ bool ConsoleBuffer::write_out() {
 
 void ConsoleBuffer::write_out_at_end() const noexcept {
   if (writing_.load(std::memory_order_acquire)) return;
-  size_t start = start_.load(std::memory_order_acquire);
+  const size_t start = start_.load(std::memory_order_acquire);
   const size_t end = end_.load(std::memory_order_acquire);
-  while (start < end) {
-    const ssize_t written = ::write(descriptor_, bytes_.get() + start, end - start);
-    if (written <= 0) return;
-    start += static_cast<size_t>(written);
-  }
+  if (start < end) write_all(descriptor_, {bytes_.get() + start, end - start});
 }
 
 }  // namespace gridwork

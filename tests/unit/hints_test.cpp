@@ -121,6 +121,14 @@ TEST(ExpressionText, NamesLeaveOutTheArrayACreateStatementShapes) {
   EXPECT_TRUE(names[1].bracket_follows);
 }
 
+// A NUL typed at a terminal (Ctrl-@) ends a name like any operator.
+TEST(ExpressionText, ANulIsATokenOfItsOwn) {
+  std::vector<TypedName> names = typed_names(std::string("a\0b;", 4));
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].name, "a");
+  EXPECT_EQ(names[1].name, "b");
+}
+
 TEST(ExpressionText, OfACommandOnlyThePrintItemsWithoutTheirTexts) {
   EXPECT_EQ(expression_text("a + 1"), "a + 1");
   EXPECT_EQ(expression_text("print: \"t\" -x^2, y\n"), " , -x^2, y\n");
