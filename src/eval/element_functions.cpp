@@ -31,7 +31,7 @@ struct Arguments {
 
 Arguments pop_arguments(Session& s, uint8_t code) {
   Arguments taken;
-  if (code != fn_arctan4 && code != fn_log_b && code != fn_mod) {
+  if (!takes_two_arguments(code)) {
     taken.source = pop_operand(s);
     return taken;
   }
