@@ -37,7 +37,7 @@ struct Arrays {
     ArrayRecord* record = s.variables.insert_array(s, name, 1, {array_elements});
     std::vector<double> values(array_elements);
     for (uint32_t p = 0; p < array_elements; ++p) values[p] = p * factor;
-    ElementFile file = open_element_file(s, *record, AccessMode::write);
+    ElementHandle file = open_elements(s, *record, AccessMode::write);
     file.write(0, values.data(), array_elements);
     file.close();
     return record;

@@ -44,7 +44,7 @@ struct Argument {
 
   Argument() {
     const std::vector<double> values = argument_values();
-    ElementFile file = open_element_file(s, *a, AccessMode::write);
+    ElementHandle file = open_elements(s, *a, AccessMode::write);
     file.write(0, values.data(), array_elements);
     file.close();
   }

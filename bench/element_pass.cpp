@@ -27,8 +27,8 @@ constexpr double megabytes_per_pass = pass_elements * 8 / 1e6;
 // The loop of an element-wise operation over two handles: one block in
 // memory at a time.
 void add_one(Session& s, ArrayRecord& source, ArrayRecord& result) {
-  ElementFile in = open_element_file(s, source, AccessMode::read);
-  ElementFile out = open_element_file(s, result, AccessMode::write);
+  ElementHandle in = open_elements(s, source, AccessMode::read);
+  ElementHandle out = open_elements(s, result, AccessMode::write);
   std::vector<double> block(block_elements);
   for (uint32_t p = 0; p < source.element_count; p += block_elements) {
     uint32_t count = std::min(block_elements, source.element_count - p);

@@ -70,7 +70,7 @@ void product_on_file(benchmark::State& state) {
   ArrayRecord* a = s.variables.insert_array(s, "a", 2, {n, n});
   ArrayRecord* b = s.variables.insert_array(s, "b", 2, {n, n});
   for (auto [record, values] : {std::pair{a, &a_values}, std::pair{b, &b_values}}) {
-    ElementFile file = open_element_file(s, *record, AccessMode::write);
+    ElementHandle file = open_elements(s, *record, AccessMode::write);
     file.write(0, values->data(), n * n);
     file.close();
   }
@@ -80,7 +80,7 @@ void product_on_file(benchmark::State& state) {
   ArrayRecord* check = multiply_arrays(s, *a, *b);
   std::vector<double> product(size_t{n} * n);
   if (check != nullptr) {
-    ElementFile file = open_element_file(s, *check, AccessMode::read);
+    ElementHandle file = open_elements(s, *check, AccessMode::read);
     file.read(0, product.data(), n * n);
   }
   release_work_matrices(s);

@@ -77,7 +77,7 @@ class ProductOnFile {
     a_ = s_.variables.insert_array(s_, "a", 2, {n, n});
     b_ = s_.variables.insert_array(s_, "b", 2, {n, n});
     for (auto [record, values] : {std::pair{a_, &a_values}, std::pair{b_, &b_values}}) {
-      ElementFile file = open_element_file(s_, *record, AccessMode::write);
+      ElementHandle file = open_elements(s_, *record, AccessMode::write);
       file.write(0, values->data(), n * n);
       file.close();
     }
@@ -95,7 +95,7 @@ class ProductOnFile {
     }
     if (result != nullptr) {
       result->resize(size_t{n_} * n_);
-      ElementFile file = open_element_file(s_, *product, AccessMode::read);
+      ElementHandle file = open_elements(s_, *product, AccessMode::read);
       file.read(0, result->data(), n_ * n_);
     }
     release_work_matrices(s_);

@@ -257,9 +257,8 @@ ScannedName scan_name(Session& s, std::string_view text, size_t& position) {
 void reference_array(Session& s, CompileState& state, std::string_view name) {
   ArrayRecord* array = find_special_variable(s, name);
   if (array == nullptr) {
-    FindResult found = s.variables.find_array(name);
-    array = found.found ? found.node->record.get()
-                        : s.variables.insert_array(s, std::string(name), 1, {});
+    array = s.variables.find_array(name);
+    if (array == nullptr) array = s.variables.insert_array(s, std::string(name), 1, {});
     if (s.failed() || array == nullptr) return;
   }
   state.operands.push_back(array);

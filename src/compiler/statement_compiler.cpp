@@ -64,7 +64,7 @@ void compile_prefix(Session& s, CompileState& state, bool create) {
   if (s.failed()) return;
   check_new_array_name(s, name);
   if (s.failed()) return;
-  bool exists = s.variables.find_array(name).found;
+  bool exists = s.variables.find_array(name) != nullptr;
   if (create && exists) {
     raise_error(s, ErrorCode::cannot_create_array, " because [%s] already exists",
                 std::string(name).c_str());

@@ -51,7 +51,7 @@ std::optional<std::string> find_target(Session& s, std::string_view argument) {
   }
   // A number, a constant or a special variable cannot receive the sum.
   ArrayRecord& array = *statement->operands.front();
-  if (!array.name || !s.variables.find_array(*array.name).found) {
+  if (!array.name || s.variables.find_array(*array.name) == nullptr) {
     raise_error(s, ErrorCode::constant_as_variable);
     return std::nullopt;
   }
@@ -144,8 +144,7 @@ void column_add(Session& s, std::optional<std::string_view> target_argument) {
     return;
   }
   // Looked up again: the record is the variable list's, not ours to keep.
-  FindResult found = s.variables.find_array(*target);
-  if (found.found) write_first_element(s, *found.node->record, sum);
+  if (ArrayRecord* array = s.variables.find_array(*target)) write_first_element(s, *array, sum);
 }
 
 }  // namespace gridwork

@@ -251,7 +251,7 @@ void note_unit(Session& s, std::string_view unit_text) {
                    (typed.bracket_follows ? find_function(lower) != nullptr
                                           : find_constant(lower) != nullptr) ||
                    find_special_variable(s, typed.name) != nullptr ||
-                   s.variables.find_array(typed.name).found;
+                   s.variables.find_array(typed.name) != nullptr;
       if (!known) facts.new_names.push_back(typed.name);
     }
   } catch (const std::bad_alloc&) {

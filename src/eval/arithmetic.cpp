@@ -17,7 +17,7 @@
 
 #include "core/error.h"
 #include "eval/block_loop.h"
-#include "eval/operation_files.h"
+#include "eval/operation_handles.h"
 #include "eval/work_matrices.h"
 #include "eval/work_meter.h"
 #include "numerics/checked_math.h"
@@ -50,7 +50,7 @@ bool in_memory(const ArrayRecord& left, const ArrayRecord& right, const ArrayRec
 // right[i], element by element would: the elements before are computed
 // and written first.
 template <class Combine>
-bool combine_elements(Session& s, OperationFiles& files, Combine combine) {
+bool combine_elements(Session& s, OperationHandles& files, Combine combine) {
   const uint32_t n = files.result().record().element_count;
   const uint32_t block = std::min(n, block_elements);
   std::vector<double> left(block), right(files.shared() ? 0 : block), out(block);
@@ -81,7 +81,7 @@ bool combine_elements(Session& s, OperationFiles& files, Combine combine) {
 // before a short read's end are computed and written before it fails the
 // pass.
 template <class Transform>
-bool transform_elements(Session& s, OperationFiles& files, ElementFile& source,
+bool transform_elements(Session& s, OperationHandles& files, ElementHandle& source,
                         Transform transform) {
   const uint32_t n = files.result().record().element_count;
   const uint32_t block = std::min(n, block_elements);
@@ -131,7 +131,7 @@ ArrayRecord* element_by_element(Session& s, ArrayRecord& left, ArrayRecord& righ
                   result->element_count, combine);
     return result;
   }
-  OperationFiles files(s, left, right, *result);
+  OperationHandles files(s, left, right, *result);
   if (!files.ok()) return nullptr;
   return combine_elements(s, files, combine) ? result : nullptr;
 }
@@ -179,7 +179,7 @@ ArrayRecord* divide_array(Session& s, ArrayRecord& dividend, ArrayRecord& diviso
     }
     return result;
   }
-  OperationFiles files(s, dividend, divisor, *result);
+  OperationHandles files(s, dividend, divisor, *result);
   if (!files.ok()) return nullptr;
   const double d = read_element(files.right(), 0);
   if (s.failed() || !usable_divisor(s, d)) return nullptr;
@@ -201,7 +201,7 @@ ArrayRecord* raise_power(Session& s, ArrayRecord& base, ArrayRecord& exponent) {
     result->elements[0] = checked_pow(s, base.elements[0], exponent.elements[0]);
     return result;
   }
-  OperationFiles files(s, base, exponent, *result);
+  OperationHandles files(s, base, exponent, *result);
   if (!files.ok()) return nullptr;
   const double b = read_element(files.left(), 0);
   if (s.failed()) return nullptr;
@@ -221,7 +221,7 @@ ArrayRecord* negate_array(Session& s, ArrayRecord& operand) {
                     negated);
     return result;
   }
-  OperationFiles files(s, operand, operand, *result);
+  OperationHandles files(s, operand, operand, *result);
   if (!files.ok()) return nullptr;
   return transform_elements(s, files, files.left(), negated) ? result : nullptr;
 }
@@ -241,9 +241,9 @@ ArrayRecord* scale_array(Session& s, ArrayRecord& left, ArrayRecord& right) {
                     scaled_by(factor));
     return result;
   }
-  OperationFiles files(s, left, right, *result);
+  OperationHandles files(s, left, right, *result);
   if (!files.ok()) return nullptr;
-  ElementFile& factor_file = left_is_factor ? files.left() : files.right();
+  ElementHandle& factor_file = left_is_factor ? files.left() : files.right();
   const double factor = read_element(factor_file, 0);
   if (s.failed()) return nullptr;
   if (files.shared()) {
@@ -251,7 +251,7 @@ ArrayRecord* scale_array(Session& s, ArrayRecord& left, ArrayRecord& right) {
     if (!write_element(files.result(), 0, factor * factor) || !files.close()) return nullptr;
     return result;
   }
-  ElementFile& scaled_file = left_is_factor ? files.right() : files.left();
+  ElementHandle& scaled_file = left_is_factor ? files.right() : files.left();
   return transform_elements(s, files, scaled_file, scaled_by(factor)) ? result : nullptr;
 }
 

@@ -50,16 +50,15 @@ ArrayRecord* create_or_redimension(Session& s, const std::string& name, uint16_t
     sizes[i - 1] = std::max(size_from_value(size), uint32_t{1});
   }
 
-  FindResult found = s.variables.find_array(name);
-  if (!found.found) return s.variables.insert_array(s, name, dimension_count, std::move(sizes));
+  ArrayRecord* existing = s.variables.find_array(name);
+  if (existing == nullptr) return s.variables.insert_array(s, name, dimension_count, std::move(sizes));
 
   // The new shape is made in full before the old one goes, so that a
   // failure leaves the array as it was.
   ArrayPtr reshaped = make_array_record(s, name, dimension_count, std::move(sizes));
   if (s.failed()) return nullptr;
-  ArrayRecord& existing = *found.node->record;
-  s.variables.reshape_array(existing, *reshaped);
-  return &existing;
+  s.variables.reshape_array(*existing, *reshaped);
+  return existing;
 }
 
 }  // namespace gridwork

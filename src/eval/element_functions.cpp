@@ -70,7 +70,7 @@ Arguments pop_arguments(Session& s, uint8_t code) {
 // The elements before a short read's end are computed, with their domain
 // reports, and written before it fails the pass.
 template <class Formula>
-bool transform(Session& s, ElementFile& source, ElementFile& result, Formula formula) {
+bool transform(Session& s, ElementHandle& source, ElementHandle& result, Formula formula) {
   ArrayRecord& out = result.record();
   const uint32_t n = out.element_count;
   if (!source.record().on_file() && !out.on_file()) {
@@ -98,7 +98,7 @@ bool transform(Session& s, ElementFile& source, ElementFile& result, Formula for
 }
 
 // False, with the error set, when the code is none of the library's functions.
-bool apply_formula(Session& s, uint8_t code, double v, ElementFile& in, ElementFile& out) {
+bool apply_formula(Session& s, uint8_t code, double v, ElementHandle& in, ElementHandle& out) {
   const bool done = with_formula(code, v, CheckedMaths{s},
                                   [&](auto formula) { return transform(s, in, out, formula); });
   // A pass that stopped has raised its error already.
@@ -114,9 +114,9 @@ void apply_element_function(Session& s) {
   if (s.failed()) return;
   ArrayRecord* result = make_work_matrix_like(s, *arguments.source);
   if (s.failed()) return;
-  ElementFile in = open_element_file(s, *arguments.source, AccessMode::read);
+  ElementHandle in = open_elements(s, *arguments.source, AccessMode::read);
   if (!in.ok()) return;
-  ElementFile out = open_element_file(s, *result, AccessMode::write);
+  ElementHandle out = open_elements(s, *result, AccessMode::write);
   if (!out.ok()) return;
   if (!apply_formula(s, code, arguments.second, in, out)) return;
   if (!out.close() || !in.close()) return;

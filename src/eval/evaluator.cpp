@@ -136,7 +136,7 @@ void read_subscripted_element(Session& s, bool want_position) {
   if (!pop_element_position(s, *array, position)) return;
   double value = position;
   if (!want_position) {
-    ElementFile file = open_element_file(s, *array, AccessMode::read);
+    ElementHandle file = open_elements(s, *array, AccessMode::read);
     if (s.failed()) return;
     value = read_element(file, position);
     if (s.failed() || !file.close()) return;

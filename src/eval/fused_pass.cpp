@@ -151,12 +151,12 @@ class Pass {
 
   // The blocks of the piece one after the other into the result.
   Outcome run(ArrayRecord& result) {
-    std::deque<ElementFile> inputs;
+    std::deque<ElementHandle> inputs;
     for (ArrayRecord* operand : operands_) {
       inputs.emplace_back(s_, *operand, AccessMode::read);
       if (!inputs.back().ok()) return Outcome::failed;
     }
-    ElementFile out(s_, result, AccessMode::write);
+    ElementHandle out(s_, result, AccessMode::write);
     if (!out.ok()) return Outcome::failed;
     const Outcome outcome = run_blocks(inputs, out);
     if (outcome == Outcome::read_failed) {
@@ -165,7 +165,7 @@ class Pass {
     }
     if (outcome != Outcome::done) return outcome;
     bool closed = out.close();
-    for (ElementFile& input : inputs) closed = input.close() && closed;
+    for (ElementHandle& input : inputs) closed = input.close() && closed;
     return closed ? Outcome::done : Outcome::failed;
   }
 
@@ -192,7 +192,7 @@ class Pass {
 
   bool clean() const { return clean_ && std::fetestexcept(trapped_flags) == 0; }
 
-  Outcome run_blocks(std::deque<ElementFile>& inputs, ElementFile& out) {
+  Outcome run_blocks(std::deque<ElementHandle>& inputs, ElementHandle& out) {
     const uint32_t n = out.record().element_count;
     const bool on_file = out.record().on_file();
     const bool arithmetic =

@@ -13,7 +13,7 @@
 #include "core/error.h"
 #include "eval/arithmetic.h"
 #include "eval/evaluator.h"
-#include "eval/operation_files.h"
+#include "eval/operation_handles.h"
 #include "eval/product_workers.h"
 #include "eval/work_matrices.h"
 #include "eval/work_meter.h"
@@ -38,7 +38,7 @@ MatrixShape matrix_shape(const ArrayRecord& array) {
 
 // The error of a failed move or of memory that ran out, raised here on the thread that owns the
 // session, once, whichever thread met it.
-void report(Session& s, OperationFiles& files, ProductFailure failure) {
+void report(Session& s, OperationHandles& files, ProductFailure failure) {
   switch (failure) {
     case ProductFailure::none:
     case ProductFailure::trap:  // raised where the written loop meets it, ending the run
@@ -83,7 +83,7 @@ ArrayRecord* matrix_product(Session& s, ArrayRecord& left, ArrayRecord& right,
   ArrayRecord* result =
       register_work_matrix(s, make_array_record(s, std::nullopt, 2, {a.rows, b.columns}));
   if (s.failed()) return nullptr;
-  OperationFiles files(s, left, right, *result);
+  OperationHandles files(s, left, right, *result);
   if (!files.ok()) return nullptr;
   const ProductOperands operands{files.left().share(AccessMode::read),
                                  files.right().share(AccessMode::read),

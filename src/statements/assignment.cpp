@@ -37,9 +37,9 @@ bool is_work_matrix(Session& s, const ArrayRecord& record) {
 // Moves all of source's elements to target from position `at` on, in blocks;
 // the elements that a short read gave are stored before its error.
 void copy_elements(Session& s, ArrayRecord& source, ArrayRecord& target, uint32_t at) {
-  ElementFile from = open_element_file(s, source, AccessMode::read);
+  ElementHandle from = open_elements(s, source, AccessMode::read);
   if (!from.ok()) return;
-  ElementFile to = open_element_file(s, target, AccessMode::write);
+  ElementHandle to = open_elements(s, target, AccessMode::write);
   if (!to.ok()) return;
   // Elements in memory are at most one block: they go straight from there.
   if (!source.on_file()) {
@@ -136,7 +136,7 @@ void run_element_assignment(Session& s, CompiledStatement& statement) {
   release_work_matrices(s);
   if (s.failed()) return;
 
-  ElementFile file = open_element_file(s, target, AccessMode::write);
+  ElementHandle file = open_elements(s, target, AccessMode::write);
   if (!file.ok()) return;
   write_element(file, position, value);
   file.close();

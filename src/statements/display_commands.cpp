@@ -86,7 +86,7 @@ void print_array(Session& s, ArrayRecord& record) {
   uint64_t row = record.dimension_count >= 2 ? record.dimension_sizes[1] : 1;
   uint64_t plane = uint64_t{record.dimension_sizes[0]} * row;
   assert(row > 0 && plane > 0);  // every size is at least 1
-  ElementFile file = open_element_file(s, record, AccessMode::read);
+  ElementHandle file = open_elements(s, record, AccessMode::read);
   if (!file.ok()) return;
   std::vector<double> block(std::min(count, block_elements));
   for (uint32_t start = 0; start < count;) {
@@ -155,12 +155,12 @@ void show_structure_command(Session& s, std::string_view argument) {
     s.out.write("No variables found.\n");
     return;
   }
-  FindResult found = s.variables.find_array(name);
-  if (!found.found) {
+  const ArrayRecord* found = s.variables.find_array(name);
+  if (found == nullptr) {
     s.out.print("Variable [%s] not found.\n", name.c_str());
     return;
   }
-  const ArrayRecord& record = *found.node->record;
+  const ArrayRecord& record = *found;
   std::string block = "found matrix = " + *record.name + "\n";
   block += "memory overflow file = ";
   block += record.on_file() ? record.overflow_file->path() : "(null)";

@@ -81,7 +81,7 @@ void RecurringReadFailure::end() {
   file_ = nullptr;
 }
 
-void ElementFile::open_file(AccessMode mode) {
+void ElementHandle::open_file(AccessMode mode) {
   const OverflowFile& overflow = *record_->overflow_file;
   file_ = overflow.files().open(overflow.path().c_str(), mode == AccessMode::read ? "rb" : "r+b",
                                overflow.identity());
@@ -114,14 +114,14 @@ bool SharedElements::write(uint32_t position, const double* in, uint32_t count) 
                                  in, bytes, file_, uint64_t{position} * sizeof(double)) == bytes;
 }
 
-void ElementFile::fail(AccessMode mode) {
+void ElementHandle::fail(AccessMode mode) {
   ok_ = false;
   read_error_waits_ = false;
   storage_error(*session_, *record_, mode == AccessMode::read ? unreadable : unwritable);
 }
 
 // Here the elements are on file, or the range lies past them.
-bool ElementFile::read_file(uint32_t position, double* out, uint32_t count) {
+bool ElementHandle::read_file(uint32_t position, double* out, uint32_t count) {
   if (read_file_some(position, out, count) == count) return true;
   if (read_error_waits_) fail(AccessMode::read);
   return false;
@@ -129,7 +129,7 @@ bool ElementFile::read_file(uint32_t position, double* out, uint32_t count) {
 
 // A partial element at the end of a short read counts as not read: an
 // element is its 8 bytes or nothing.
-uint32_t ElementFile::read_file_some(uint32_t position, double* out, uint32_t count) {
+uint32_t ElementHandle::read_file_some(uint32_t position, double* out, uint32_t count) {
   if (!ok_) return 0;
   if (!within(*record_, position, count) || file_ == nullptr) {
     ok_ = false;
@@ -154,7 +154,7 @@ uint32_t ElementFile::read_file_some(uint32_t position, double* out, uint32_t co
 
 // A write of no elements, the share of a read that gave none, moves
 // nothing.
-bool ElementFile::write_file(uint32_t position, const double* in, uint32_t count) {
+bool ElementHandle::write_file(uint32_t position, const double* in, uint32_t count) {
   if (!ok_) return false;
   if (count == 0) return true;
   if (!within(*record_, position, count) || file_ == nullptr) {
@@ -176,7 +176,7 @@ bool ElementFile::write_file(uint32_t position, const double* in, uint32_t count
 
 // A stream that changes between reading and writing must be positioned in
 // between, even when it already stands at the right place.
-bool ElementFile::seek_to(uint32_t position, bool for_write) {
+bool ElementHandle::seek_to(uint32_t position, bool for_write) {
   if (position == file_position_ && for_write == last_was_write_) return true;
   if (!record_->overflow_file->files().seek(file_, uint64_t{position} * sizeof(double))) {
     ok_ = false;
@@ -191,7 +191,7 @@ bool ElementFile::seek_to(uint32_t position, bool for_write) {
 // The flush at the end of the operation is what makes every written
 // element reach the file before the next operation, and where a full disk
 // shows.
-bool ElementFile::close_file() {
+bool ElementHandle::close_file() {
   FileSystem& files = record_->overflow_file->files();
   bool flushed = !dirty_ || files.flush(file_);
   bool closed = files.close(file_);
@@ -208,7 +208,7 @@ bool ElementFile::close_file() {
 // a handle would do the same with more steps.
 double read_first_element(Session& s, ArrayRecord& record) {
   if (!record.on_file() && !record.elements.empty()) return record.elements[0];
-  ElementFile file = open_element_file(s, record, AccessMode::read);
+  ElementHandle file = open_elements(s, record, AccessMode::read);
   double value = read_element(file, 0);
   return file.close() ? value : 0.0;
 }
@@ -223,7 +223,7 @@ void restore_first_element(Session& s, ArrayRecord& record, double value) {
     record.elements[0] = value;
     return;
   }
-  ElementFile file = open_element_file(s, record, AccessMode::write);
+  ElementHandle file = open_elements(s, record, AccessMode::write);
   write_element(file, 0, value);
   file.close();
 }

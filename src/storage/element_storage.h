@@ -24,14 +24,14 @@ enum class AccessMode { read, write };  // "rb", "r+b"
 // positioned on its own and changes nothing in the handle, so threads may
 // read any elements together and write elements that no other thread
 // touches. A failure raises no error, which only the thread that owns the
-// handle may do, with ElementFile::fail.
+// handle may do, with ElementHandle::fail.
 class SharedElements {
  public:
   bool read(uint32_t position, double* out, uint32_t count) const;
   bool write(uint32_t position, const double* in, uint32_t count) const;
 
  private:
-  friend class ElementFile;
+  friend class ElementHandle;
   SharedElements(ArrayRecord& record, std::FILE* file, bool ok)
       : record_(&record), file_(file), ok_(ok) {}
 
@@ -40,23 +40,23 @@ class SharedElements {
   bool ok_;          // the handle was sound when it was shared
 };
 
-class ElementFile {
+class ElementHandle {
  public:
-  // Opened with open_element_file. The constructor is public only so that a
+  // Opened with open_elements. The constructor is public only so that a
   // handle can be built in place (std::optional::emplace): a handle neither
   // copies nor moves. Opening and closing are inline for elements in
   // memory, which have nothing to open or close: every operation on single
   // values opens and closes a few handles.
-  ElementFile(Session& s, ArrayRecord& record, AccessMode mode)
+  ElementHandle(Session& s, ArrayRecord& record, AccessMode mode)
       : session_(&s), record_(&record), last_was_write_(mode == AccessMode::write) {
     if (record.on_file()) open_file(mode);
   }
-  ElementFile(const ElementFile&) = delete;
-  ElementFile& operator=(const ElementFile&) = delete;
+  ElementHandle(const ElementHandle&) = delete;
+  ElementHandle& operator=(const ElementHandle&) = delete;
   // Closes, ignoring the result. A read error still waiting goes unraised:
   // a pass that did not close its handle ended for a reason of its own (an
   // error raised, or memory that ran out), which is the one to report.
-  ~ElementFile() {
+  ~ElementHandle() {
     read_error_waits_ = false;
     close();
   }
@@ -149,16 +149,16 @@ class RecurringReadFailure {
 };
 
 // Opens R's elements for one operation; check ok() (error 20 "not found").
-inline ElementFile open_element_file(Session& s, ArrayRecord& record, AccessMode mode) {
-  return ElementFile(s, record, mode);
+inline ElementHandle open_elements(Session& s, ArrayRecord& record, AccessMode mode) {
+  return ElementHandle(s, record, mode);
 }
 
 // One element at a position; 0.0 after an error.
-inline double read_element(ElementFile& file, uint32_t position) {
+inline double read_element(ElementHandle& file, uint32_t position) {
   double value = 0.0;
   return file.read(position, &value, 1) ? value : 0.0;
 }
-inline bool write_element(ElementFile& file, uint32_t position, double value) {
+inline bool write_element(ElementHandle& file, uint32_t position, double value) {
   return file.write(position, &value, 1);
 }
 

@@ -8,10 +8,9 @@
 
 namespace gridwork {
 
-FindResult VariableList::find_array(std::string_view name) {
+ArrayRecord* VariableList::find_array(std::string_view name) {
   auto entry = arrays_.find(name);
-  if (entry == arrays_.end()) return {};
-  return {&entry->second, true};
+  return entry == arrays_.end() ? nullptr : entry->second.get();
 }
 
 ArrayRecord* VariableList::insert_array(Session& s, const std::string& name, uint16_t dimension_count,
@@ -23,13 +22,13 @@ ArrayRecord* VariableList::insert_array(Session& s, const std::string& name, uin
   auto place = arrays_.lower_bound(name);
   if (place != arrays_.end() && place->first == name) {
     raise_error(s, ErrorCode::cannot_create_array, " because [%s] already exists", name.c_str());
-    return place->second.record.get();
+    return place->second.get();
   }
   ArrayPtr record = make_array_record(s, name, dimension_count, std::move(sizes));
   if (s.failed()) return nullptr;
-  auto made = arrays_.emplace_hint(place, name, VariableListNode{std::move(record)});
+  auto made = arrays_.emplace_hint(place, name, std::move(record));
   ++generation_;
-  return made->second.record.get();
+  return made->second.get();
 }
 
 void VariableList::delete_array(const std::string& name) {
@@ -51,7 +50,7 @@ void VariableList::reshape_array(ArrayRecord& array, ArrayRecord& shape) {
 }
 
 void VariableList::for_each(const std::function<void(ArrayRecord&)>& visit) const {
-  for (const auto& [name, node] : arrays_) visit(*node.record);
+  for (const auto& [name, record] : arrays_) visit(*record);
 }
 
 }  // namespace gridwork

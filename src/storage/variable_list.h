@@ -15,15 +15,6 @@ namespace gridwork {
 
 struct Session;
 
-struct VariableListNode {
-  ArrayPtr record;  // owned
-};
-
-struct FindResult {
-  VariableListNode* node = nullptr;  // the match, or nullptr
-  bool found = false;
-};
-
 class VariableList {
  public:
   VariableList() = default;
@@ -32,7 +23,8 @@ class VariableList {
 
   bool empty() const { return arrays_.empty(); }
 
-  FindResult find_array(std::string_view name);
+  // The named array, or nullptr when no array has the name.
+  ArrayRecord* find_array(std::string_view name);
   // Error 14 above three dimensions; error 8 (" because [%s] already exists",
   // giving the existing record) for a name in use; error 20 when storage
   // cannot be made (nothing linked, nullptr).
@@ -54,7 +46,7 @@ class VariableList {
   // std::string orders by char_traits<char>, which compares bytes as
   // unsigned values and puts a prefix first: the byte order of the names.
   // The transparent comparison lets a name be looked up without a copy.
-  std::map<std::string, VariableListNode, std::less<>> arrays_;
+  std::map<std::string, ArrayPtr, std::less<>> arrays_;
   uint64_t generation_ = 0;
 };
 

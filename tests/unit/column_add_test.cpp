@@ -19,9 +19,9 @@ namespace {
 class ColumnAddTest : public ArraySessionTest {
  protected:
   double value_of(const char* name) {
-    FindResult found = s.variables.find_array(name);
-    EXPECT_TRUE(found.found) << name;
-    return found.found ? read_first_element(s, *found.node->record) : 0.0;
+    ArrayRecord* found = s.variables.find_array(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found ? read_first_element(s, *found) : 0.0;
   }
 };
 
@@ -47,7 +47,7 @@ TEST_F(ColumnAddTest, AnErrorLeavesTheTargetAsItWasAndTheRestOfTheInputUnread) {
 TEST_F(ColumnAddTest, ATargetWhoseFileIsGoneKeepsTheErrorAndNoFileIsMade) {
   s.in_memory_limit = 0;
   run("total = 3");
-  std::filesystem::remove(s.variables.find_array("total").node->record->overflow_file->path());
+  std::filesystem::remove(s.variables.find_array("total")->overflow_file->path());
   in.str("4\nendadd\n");
   EXPECT_EQ(run("add into: total\n"), "ERROR ON LINE 1:\nMemory overflow file for [total] not found.\n");
   EXPECT_EQ(file_count(), 0u);

@@ -38,10 +38,9 @@ struct World {
     s.variables.insert_array(s, "m", 2, {2, 2});
     s.variables.insert_array(s, "x", 1, {});
   }
-  bool has(const std::string& name) { return s.variables.find_array(name).found; }
+  bool has(const std::string& name) { return s.variables.find_array(name) != nullptr; }
   ArrayRecord* array(const std::string& name) {
-    FindResult found = s.variables.find_array(name);
-    return found.found ? found.node->record.get() : nullptr;
+    return s.variables.find_array(name);
   }
 };
 

@@ -20,7 +20,7 @@ class DisplayTest : public ArraySessionTest {
 
 TEST_F(DisplayTest, TheStructureOfAFileHeldArrayNamesItsFile) {
   run("create array: a[2, 3]");
-  const ArrayRecord& a = *s.variables.find_array("a").node->record;
+  const ArrayRecord& a = *s.variables.find_array("a");
   ASSERT_TRUE(a.on_file());
   std::string path = a.overflow_file->path();
   EXPECT_TRUE(std::filesystem::exists(path));
@@ -41,7 +41,7 @@ TEST_F(DisplayTest, APrintStopsAtAFailedReadAndKeepsWhatItPrinted) {
 TEST_F(DisplayTest, APrintItemWhoseFileIsGoneEndsTheCommand) {
   run("create array: v[2]");
   run("v = 4, 5");
-  std::filesystem::remove(s.variables.find_array("v").node->record->overflow_file->path());
+  std::filesystem::remove(s.variables.find_array("v")->overflow_file->path());
   EXPECT_EQ(run("print: 1, v, 2"),
             " 1             \n\nERROR ON LINE 1:\nMemory overflow file for [v] not found.\n");
 }

@@ -45,7 +45,7 @@ class ElementStorageTest : public ::testing::Test {
   }
   // Element p holds p + offset, written in blocks.
   void fill(ArrayRecord& record, double offset) {
-    ElementFile file = open_element_file(s, record, AccessMode::write);
+    ElementHandle file = open_elements(s, record, AccessMode::write);
     std::vector<double> block(block_elements);
     for (uint32_t p = 0; p < record.element_count; p += block_elements) {
       uint32_t count = std::min(block_elements, record.element_count - p);
@@ -56,7 +56,7 @@ class ElementStorageTest : public ::testing::Test {
   }
   std::vector<double> contents(ArrayRecord& record) {
     std::vector<double> all(record.element_count);
-    ElementFile file = open_element_file(s, record, AccessMode::read);
+    ElementHandle file = open_elements(s, record, AccessMode::read);
     for (uint32_t p = 0; p < record.element_count; p += block_elements) {
       if (!file.read(p, all.data() + p, std::min(block_elements, record.element_count - p))) return {};
     }
@@ -123,7 +123,7 @@ TEST_F(ElementStorageTest, ALimitOfZeroPutsEveryArrayButValueRecordsOnFile) {
 TEST_F(ElementStorageTest, AnElementWrittenIsReadBackAndStoredLittleEndianAtItsPosition) {
   ArrayPtr record = array("a", {10000});
   {
-    ElementFile file = open_element_file(s, *record, AccessMode::write);
+    ElementHandle file = open_elements(s, *record, AccessMode::write);
     ASSERT_TRUE(write_element(file, 5, -3.25));
     ASSERT_TRUE(file.close());
   }
@@ -139,7 +139,7 @@ TEST_F(ElementStorageTest, AnElementWrittenIsReadBackAndStoredLittleEndianAtItsP
 TEST_F(ElementStorageTest, OneHandleCanReadBackWhatItJustWrote) {
   for (uint32_t count : {12u, 10000u}) {
     ArrayPtr record = array("a", {count});
-    ElementFile file = open_element_file(s, *record, AccessMode::write);
+    ElementHandle file = open_elements(s, *record, AccessMode::write);
     ASSERT_TRUE(write_element(file, 3, 7.0));
     EXPECT_EQ(read_element(file, 3), 7.0);
     EXPECT_EQ(read_element(file, 4), 0.0);
@@ -171,7 +171,7 @@ TEST_F(ElementStorageTest, WholeArrayPassesMoveBlocksAndSeekOnlyWhenThePositionJ
   EXPECT_EQ(all[19999], 19999.5);
 
   files.reset_counts();
-  ElementFile file = open_element_file(s, *record, AccessMode::read);
+  ElementHandle file = open_elements(s, *record, AccessMode::read);
   EXPECT_EQ(read_element(file, 100), 100.5);
   EXPECT_EQ(read_element(file, 101), 101.5);
   EXPECT_EQ(read_element(file, 7), 7.5);
@@ -182,7 +182,7 @@ TEST_F(ElementStorageTest, WholeArrayPassesMoveBlocksAndSeekOnlyWhenThePositionJ
 TEST_F(ElementStorageTest, EveryElementWrittenIsOnTheFileOnceTheOperationEnds) {
   ArrayPtr record = array("a", {9000});
   {
-    ElementFile file = open_element_file(s, *record, AccessMode::write);
+    ElementHandle file = open_elements(s, *record, AccessMode::write);
     ASSERT_TRUE(write_element(file, 8999, 1.0));
   }
   std::vector<char> bytes = bytes_of(record->overflow_file->path());
@@ -225,7 +225,7 @@ TEST_F(ElementStorageTest, AFileRemovedOrReplacedBehindTheProgramsBackIsNotFound
       EXPECT_EQ(read_first_element(s, *record), 0.0) << c.how;
       expect_error(detail);
       clear_error(s);
-      ElementFile file = open_element_file(s, *record, AccessMode::write);
+      ElementHandle file = open_elements(s, *record, AccessMode::write);
       EXPECT_FALSE(file.ok()) << c.how;
       expect_error(detail);
       clear_error(s);
@@ -243,7 +243,7 @@ TEST_F(ElementStorageTest, AFileRemovedOrReplacedBehindTheProgramsBackIsNotFound
 TEST_F(ElementStorageTest, AShortFileCannotBeReadFrom) {
   ArrayPtr record = array("x", {9000});
   fs::resize_file(record->overflow_file->path(), 16);
-  ElementFile file = open_element_file(s, *record, AccessMode::read);
+  ElementHandle file = open_elements(s, *record, AccessMode::read);
   EXPECT_EQ(read_element(file, 1), 0.0);
   EXPECT_EQ(s.error.code, ErrorCode::none);
   read_element(file, 5);
@@ -264,7 +264,7 @@ TEST_F(ElementStorageTest, AShortReadGivesTheWholeElementsBeforeTheEndAndItsErro
       ArrayPtr record = array("x", {9000});
       fill(*record, 5.0);
       fs::resize_file(record->overflow_file->path(), c.bytes);
-      ElementFile file = open_element_file(s, *record, AccessMode::read);
+      ElementHandle file = open_elements(s, *record, AccessMode::read);
       double block[5] = {};
       ASSERT_EQ(file.read_some(0, block, 5), c.whole) << c.bytes;
       for (uint32_t p = 0; p < c.whole; ++p) EXPECT_EQ(block[p], p + 5.0);
@@ -284,7 +284,7 @@ TEST_F(ElementStorageTest, AShortReadGivesTheWholeElementsBeforeTheEndAndItsErro
     }
   }
   ArrayPtr whole = array("x", {9000});
-  ElementFile file = open_element_file(s, *whole, AccessMode::read);
+  ElementHandle file = open_elements(s, *whole, AccessMode::read);
   double block[5];
   EXPECT_EQ(file.read_some(8995, block, 5), 5u);
   EXPECT_TRUE(file.close());
@@ -302,20 +302,20 @@ TEST_F(ElementStorageTest, AKeptReadFailureCutsTheFileShortWhileItLasts) {
       RecurringReadFailure failure;
       failure.keep(*record, from);
       std::vector<double> block(9000);
-      ElementFile file = open_element_file(s, *record, AccessMode::read);
+      ElementHandle file = open_elements(s, *record, AccessMode::read);
       EXPECT_EQ(file.read_some(0, block.data(), 9000), from);
       for (uint32_t p = 0; p < from; ++p) ASSERT_EQ(block[p], p + 5.0);
       EXPECT_FALSE(file.close());
       expect_error("[x] can not be read from");
       s.error = {};
 
-      ElementFile shared = open_element_file(s, *record, AccessMode::read);
+      ElementHandle shared = open_elements(s, *record, AccessMode::read);
       const SharedElements elements = shared.share(AccessMode::read);
       EXPECT_TRUE(elements.read(0, block.data(), from));
       EXPECT_FALSE(elements.read(from, block.data(), 1));
       EXPECT_TRUE(shared.close());
 
-      ElementFile one = open_element_file(s, *record, AccessMode::read);
+      ElementHandle one = open_elements(s, *record, AccessMode::read);
       read_element(one, from);
       expect_error("[x] can not be read from");
       s.error = {};
@@ -339,7 +339,7 @@ TEST_F(ElementStorageTest, FailedWritesFlushesAndSeeksAreReportedOnce) {
     ArrayPtr record = array("x", {9000});
     files.fail_at(1, c.call);
     {
-      ElementFile file = open_element_file(s, *record, AccessMode::write);
+      ElementHandle file = open_elements(s, *record, AccessMode::write);
       write_element(file, 10, 1.0);
       write_element(file, 11, 1.0);
     }
@@ -350,7 +350,7 @@ TEST_F(ElementStorageTest, FailedWritesFlushesAndSeeksAreReportedOnce) {
   }
   ArrayPtr record = array(nullptr, {9000});
   files.fail_at(1, FileCall::seek);
-  ElementFile file = open_element_file(s, *record, AccessMode::write);
+  ElementHandle file = open_elements(s, *record, AccessMode::write);
   EXPECT_FALSE(write_element(file, 10, 1.0));
   expect_error("--INTERNAL WORK MATRIX-- can not be written to");
 }
@@ -550,11 +550,11 @@ TEST_F(ElementStorageTest, AStepMustBeASingleValue) {
 TEST_F(ElementStorageTest, PositionsPastTheEndAreRefusedNotRun) {
   for (uint32_t count : {3u, 9000u}) {
     ArrayPtr record = array("x", {count});
-    ElementFile file = open_element_file(s, *record, AccessMode::write);
+    ElementHandle file = open_elements(s, *record, AccessMode::write);
     EXPECT_FALSE(write_element(file, count, 1.0));
     expect_error("[x] can not be written to");
     s.error = {};
-    ElementFile reader = open_element_file(s, *record, AccessMode::read);
+    ElementHandle reader = open_elements(s, *record, AccessMode::read);
     double block[2];
     EXPECT_FALSE(reader.read(count - 1, block, 2));
     expect_error("[x] can not be read from");
@@ -585,8 +585,8 @@ TEST_F(ElementStorageTest, EveryFailingCallOfAnOperationIsOneErrorAndHarmsNothin
     ArrayRecord* w = make_work_matrix_like(s, *a);
     double first = 0.0;
     if (w != nullptr) {
-      ElementFile source = open_element_file(s, *a, AccessMode::read);
-      ElementFile result = open_element_file(s, *w, AccessMode::write);
+      ElementHandle source = open_elements(s, *a, AccessMode::read);
+      ElementHandle result = open_elements(s, *w, AccessMode::write);
       std::vector<double> block(block_elements);
       for (uint32_t p = 0; p < a->element_count && source.ok() && result.ok(); p += block_elements) {
         uint32_t count = std::min(block_elements, a->element_count - p);

@@ -56,13 +56,13 @@ class EvaluatorTest : public ::testing::Test {
     return record;
   }
   void store(ArrayRecord& record, const std::vector<double>& values) {
-    ElementFile file = open_element_file(s, record, AccessMode::write);
+    ElementHandle file = open_elements(s, record, AccessMode::write);
     ASSERT_TRUE(file.write(0, values.data(), static_cast<uint32_t>(values.size())));
     ASSERT_TRUE(file.close());
   }
   std::vector<double> contents(ArrayRecord& record) {
     std::vector<double> all(record.element_count);
-    ElementFile file = open_element_file(s, record, AccessMode::read);
+    ElementHandle file = open_elements(s, record, AccessMode::read);
     EXPECT_TRUE(file.read(0, all.data(), record.element_count));
     EXPECT_TRUE(file.close());
     return all;
@@ -217,8 +217,8 @@ TEST_F(EvaluatorTest, AFailedCreateStatementDeletesItsArray) {
   // create array: c[v + 1] fails in the addition, before the list closes.
   EXPECT_EQ(run({op_create, 53, 42, 2, 42, 11}, {c, v, literal(1)}), nullptr);
   expect_error(ErrorCode::different_dimension_sizes, " in addition");
-  EXPECT_FALSE(s.variables.find_array("c").found);
-  EXPECT_TRUE(s.variables.find_array("v").found);
+  EXPECT_EQ(s.variables.find_array("c"), nullptr);
+  EXPECT_NE(s.variables.find_array("v"), nullptr);
 }
 
 TEST_F(EvaluatorTest, SubscriptsAreTakenToTheWholeNumberBelowAndCheckedAgainstTheSize) {

@@ -107,14 +107,14 @@ class FusedPassTest : public ArraySessionTest, public ::testing::WithParamInterf
     ArrayRecord* array =
         s.variables.insert_array(s, name, 1, {static_cast<uint32_t>(values.size())});
     ASSERT_NE(array, nullptr);
-    ElementFile file = open_element_file(s, *array, AccessMode::write);
+    ElementHandle file = open_elements(s, *array, AccessMode::write);
     ASSERT_TRUE(file.write(0, values.data(), static_cast<uint32_t>(values.size())));
     ASSERT_TRUE(file.close());
   }
   std::vector<uint64_t> bits_of(const std::string& name) {
-    ArrayRecord* array = s.variables.find_array(name).node->record.get();
+    ArrayRecord* array = s.variables.find_array(name);
     std::vector<double> values(array->element_count);
-    ElementFile file = open_element_file(s, *array, AccessMode::read);
+    ElementHandle file = open_elements(s, *array, AccessMode::read);
     EXPECT_TRUE(file.read(0, values.data(), array->element_count));
     std::vector<uint64_t> all;
     for (double value : values) all.push_back(bits(value));

@@ -82,14 +82,14 @@ class MatrixProductTest : public ::testing::Test {
     auto count = static_cast<uint16_t>(sizes.size());
     ArrayRecord* record = s.variables.insert_array(s, name, count, std::move(sizes));
     EXPECT_NE(record, nullptr);
-    ElementFile file = open_element_file(s, *record, AccessMode::write);
+    ElementHandle file = open_elements(s, *record, AccessMode::write);
     EXPECT_TRUE(file.write(0, values.data(), static_cast<uint32_t>(values.size())));
     EXPECT_TRUE(file.close());
     return record;
   }
   std::vector<double> contents(ArrayRecord& record) {
     std::vector<double> all(record.element_count);
-    ElementFile file = open_element_file(s, record, AccessMode::read);
+    ElementHandle file = open_elements(s, record, AccessMode::read);
     EXPECT_TRUE(file.read(0, all.data(), record.element_count));
     EXPECT_TRUE(file.close());
     return all;

@@ -29,17 +29,17 @@ class VariableListTest : public ::testing::Test {
     s.variables.for_each([&](ArrayRecord& r) { listed.push_back(*r.name); });
     return listed;
   }
-  VariableListNode* node(const char* name) {
-    FindResult found = s.variables.find_array(name);
-    EXPECT_TRUE(found.found) << name;
-    return found.node;
+  ArrayRecord* found(const char* name) {
+    ArrayRecord* array = s.variables.find_array(name);
+    EXPECT_NE(array, nullptr) << name;
+    return array;
   }
   // The list holds exactly these names, each found under its own name and
   // listed in ascending byte order.
   void expect_exactly(std::vector<std::string> expected) {
     for (const std::string& name : expected) {
-      FindResult found = s.variables.find_array(name);
-      EXPECT_TRUE(found.found && *found.node->record->name == name) << name;
+      ArrayRecord* array = s.variables.find_array(name);
+      EXPECT_TRUE(array != nullptr && *array->name == name) << name;
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names(), expected);
@@ -52,20 +52,17 @@ TEST_F(VariableListTest, ListsInByteOrderWithUpperCaseFirst) {
 }
 
 TEST_F(VariableListTest, FindMatchesTheExactNameOnly) {
-  EXPECT_FALSE(s.variables.find_array("x").found);
-  EXPECT_EQ(s.variables.find_array("x").node, nullptr);
+  EXPECT_EQ(s.variables.find_array("x"), nullptr);
   insert({"m", "f"});
   for (const char* missing : {"g", "F", "ff", ""}) {
-    FindResult found = s.variables.find_array(missing);
-    EXPECT_FALSE(found.found) << missing;
-    EXPECT_EQ(found.node, nullptr) << missing;
+    EXPECT_EQ(s.variables.find_array(missing), nullptr) << missing;
   }
-  EXPECT_EQ(*node("f")->record->name, "f");
+  EXPECT_EQ(*found("f")->name, "f");
 }
 
 TEST_F(VariableListTest, InsertingAnExistingNameRaisesErrorEightAndKeepsTheList) {
   insert({"x"});
-  ArrayRecord* existing = node("x")->record.get();
+  ArrayRecord* existing = found("x");
   EXPECT_EQ(s.variables.insert_array(s, "x", 1, {}), existing);
   EXPECT_EQ(s.error.code, ErrorCode::cannot_create_array);
   EXPECT_EQ(s.error.detail, " because [x] already exists");
@@ -95,7 +92,7 @@ TEST_F(VariableListTest, DeletingANameKeepsEveryOtherInOrder) {
     EXPECT_TRUE(s.variables.empty());
     for (const char* name : c.names) ASSERT_NE(s.variables.insert_array(s, name, 1, {}), nullptr);
     s.variables.delete_array(c.removed);
-    EXPECT_FALSE(s.variables.find_array(c.removed).found) << c.removed;
+    EXPECT_EQ(s.variables.find_array(c.removed), nullptr) << c.removed;
     std::vector<std::string> rest;
     for (const char* name : c.names) {
       if (std::string(name) != c.removed) rest.push_back(name);

@@ -80,9 +80,9 @@ void derive_list(Session& s) {
   }
   ArrayRecord* result = make_work_matrix_like(s, *list);
   if (s.failed()) return;
-  ElementFile y = open_element_file(s, *list, AccessMode::read);
+  ElementHandle y = open_elements(s, *list, AccessMode::read);
   if (!y.ok()) return;
-  ElementFile r = open_element_file(s, *result, AccessMode::write);
+  ElementHandle r = open_elements(s, *result, AccessMode::write);
   if (!r.ok()) return;
 
   // The inner elements first, a block at a time; each block of results

@@ -35,7 +35,7 @@ struct PendingInterval {
 // walk that mostly goes forward.
 class ListReader {
  public:
-  ListReader(ElementFile& file, WorkMeter& meter)
+  ListReader(ElementHandle& file, WorkMeter& meter)
       : file_(file), meter_(meter), block_(std::min(file.record().element_count, block_elements)) {}
 
   // 0 after a failed read or an interrupt, with the error raised. Of a
@@ -56,7 +56,7 @@ class ListReader {
   }
 
  private:
-  ElementFile& file_;
+  ElementHandle& file_;
   WorkMeter& meter_;
   std::vector<double> block_;
   uint32_t first_ = 0;   // position of block_[0]
@@ -152,7 +152,7 @@ void integ_list(Session& s) {
   }
   ArrayRecord* result = make_single_work_matrix(s);
   if (s.failed()) return;
-  ElementFile file = open_element_file(s, *list, AccessMode::read);
+  ElementHandle file = open_elements(s, *list, AccessMode::read);
   if (!file.ok()) return;
   WorkMeter meter(s, "integ_list", n);
   ListReader y(file, meter);

@@ -1,10 +1,10 @@
-#include "eval/operation_files.h"
+#include "eval/operation_handles.h"
 
 #include "session.h"
 
 namespace gridwork {
 
-OperationFiles::OperationFiles(Session& s, ArrayRecord& left, ArrayRecord& right,
+OperationHandles::OperationHandles(Session& s, ArrayRecord& left, ArrayRecord& right,
                                ArrayRecord& result) {
   left_.emplace(s, left, AccessMode::read);
   if (s.failed()) return;
@@ -15,11 +15,11 @@ OperationFiles::OperationFiles(Session& s, ArrayRecord& left, ArrayRecord& right
   result_.emplace(s, result, AccessMode::write);
 }
 
-bool OperationFiles::ok() const {
+bool OperationHandles::ok() const {
   return left_ && left_->ok() && (!right_ || right_->ok()) && result_ && result_->ok();
 }
 
-bool OperationFiles::close() {
+bool OperationHandles::close() {
   bool closed = true;
   if (result_) closed = result_->close() && closed;
   if (right_) closed = right_->close() && closed;

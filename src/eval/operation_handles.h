@@ -11,24 +11,24 @@ namespace gridwork {
 
 struct Session;
 
-class OperationFiles {
+class OperationHandles {
  public:
   // Opens the left operand, the right one unless it is the left, then the
   // result; stops at the first failure (error 20), closing what it opened.
-  OperationFiles(Session& s, ArrayRecord& left, ArrayRecord& right, ArrayRecord& result);
+  OperationHandles(Session& s, ArrayRecord& left, ArrayRecord& right, ArrayRecord& result);
 
   bool ok() const;
   bool shared() const { return !right_; }  // the two operands are one array
-  ElementFile& left() { return *left_; }
-  ElementFile& right() { return right_ ? *right_ : *left_; }
-  ElementFile& result() { return *result_; }
+  ElementHandle& left() { return *left_; }
+  ElementHandle& right() { return right_ ? *right_ : *left_; }
+  ElementHandle& result() { return *result_; }
   // Flushes the result and closes each handle once; false after any failure.
   bool close();
 
  private:
-  std::optional<ElementFile> left_;    // also the right operand when shared
-  std::optional<ElementFile> right_;   // none when shared
-  std::optional<ElementFile> result_;  // open for writing
+  std::optional<ElementHandle> left_;    // also the right operand when shared
+  std::optional<ElementHandle> right_;   // none when shared
+  std::optional<ElementHandle> result_;  // open for writing
 };
 
 }  // namespace gridwork
