@@ -38,7 +38,7 @@ MatrixShape matrix_shape(const ArrayRecord& array) {
 
 // The error of a failed move or of memory that ran out, raised here on the thread that owns the
 // session, once, whichever thread met it.
-void report(Session& s, OperationHandles& files, ProductFailure failure) {
+void raise_failure(Session& s, OperationHandles& files, ProductFailure failure) {
   switch (failure) {
     case ProductFailure::none:
     case ProductFailure::trap:  // raised where the written loop meets it, ending the run
@@ -94,7 +94,7 @@ ArrayRecord* matrix_product(Session& s, ArrayRecord& left, ArrayRecord& right,
                                  usable_instruction_set(options.instructions)};
   const unsigned threads =
       options.threads != 0 ? options.threads : product_threads(a.rows, a.columns, b.columns);
-  report(s, files, run_product(operands, threads));
+  raise_failure(s, files, run_product(operands, threads));
   // A Ctrl-C stopped the workers at their next tile or depth block; the
   // work ends as any error ends it, and the unfinished result goes.
   if (interrupted(s)) return nullptr;

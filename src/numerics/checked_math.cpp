@@ -20,18 +20,18 @@ namespace gridwork {
 
 namespace {
 
-[[gnu::cold, gnu::noinline]] void report(Session& s, const char* routine, const char* kind) {
+[[gnu::cold, gnu::noinline]] void report_maths_error(Session& s, const char* routine, const char* kind) {
   s.reports << routine << ": " << kind << " error\n";
 }
 
 double logarithm(Session& s, double x, const char* routine, double (*library)(double)) {
   if (std::isnan(x)) return x;
   if (x == 0.0) {
-    report(s, routine, "SING");
+    report_maths_error(s, routine, "SING");
     return -DBL_MAX;
   }
   if (x < 0.0) {
-    report(s, routine, "DOMAIN");
+    report_maths_error(s, routine, "DOMAIN");
     return -DBL_MAX;
   }
   return library(x);
@@ -40,7 +40,7 @@ double logarithm(Session& s, double x, const char* routine, double (*library)(do
 double periodic(Session& s, double x, const char* routine, double (*library)(double)) {
   if (std::isnan(x)) return x;
   if (std::fabs(x) >= total_loss_bound) {
-    report(s, routine, "TLOSS");
+    report_maths_error(s, routine, "TLOSS");
     return 0.0;
   }
   return library(x);
@@ -49,7 +49,7 @@ double periodic(Session& s, double x, const char* routine, double (*library)(dou
 double arc(Session& s, double x, const char* routine, double (*library)(double)) {
   if (std::isnan(x)) return x;
   if (std::fabs(x) > 1.0) {
-    report(s, routine, "DOMAIN");
+    report_maths_error(s, routine, "DOMAIN");
     return 0.0;
   }
   return library(x);
@@ -65,7 +65,7 @@ double beyond_range(Session& s, double x, const char* routine, double (*library)
     result = library(x);
   }
   if (std::isinf(result)) {
-    report(s, routine, "OVERFLOW");
+    report_maths_error(s, routine, "OVERFLOW");
     return std::signbit(result) ? -DBL_MAX : DBL_MAX;
   }
   return result;
@@ -104,7 +104,7 @@ double checked_pow(Session& s, double base, double exponent) {
   if (std::isnan(base) || std::isnan(exponent)) return std::pow(base, exponent);
   const bool whole = std::trunc(exponent) == exponent;
   if ((base < 0.0 && !whole) || (base == 0.0 && exponent < 0.0)) {
-    report(s, "pow", "DOMAIN");
+    report_maths_error(s, "pow", "DOMAIN");
     return 0.0;
   }
   if (far_from_overflow(base, exponent)) return std::pow(base, exponent);
@@ -116,7 +116,7 @@ double checked_pow(Session& s, double base, double exponent) {
     result = std::pow(base, exponent);
   }
   if (std::isinf(result)) {
-    report(s, "pow", "OVERFLOW");
+    report_maths_error(s, "pow", "OVERFLOW");
     return std::signbit(result) ? -DBL_MAX : DBL_MAX;
   }
   return result;
@@ -136,7 +136,7 @@ double held_pow(double base, double exponent, bool& clean) {
 double checked_sqrt_rest(Session& s, double x) {
   if (std::isnan(x)) return x;
   if (x >= 0.0) return std::sqrt(x);
-  report(s, "sqrt", "DOMAIN");
+  report_maths_error(s, "sqrt", "DOMAIN");
   return 0.0;
 }
 
@@ -145,7 +145,7 @@ double checked_asin_rest(Session& s, double x) { return arc(s, x, "asin", asin_o
 
 double checked_atan2_rest(Session& s, double y, double x) {
   if (y == 0.0 && x == 0.0) {
-    report(s, "atan2", "DOMAIN");
+    report_maths_error(s, "atan2", "DOMAIN");
     return 0.0;
   }
   return std::atan2(y, x);
