@@ -20,7 +20,8 @@ namespace gridwork {
 
 namespace {
 
-[[gnu::cold, gnu::noinline]] void report_maths_error(Session& s, const char* routine, const char* kind) {
+[[gnu::cold, gnu::noinline]] void report_maths_error(Session& s, const char* routine,
+                                                     const char* kind) {
   s.reports << routine << ": " << kind << " error\n";
 }
 
