@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/error.h"
-#include "driver/error_report.h"
 #include "driver/main_loop.h"
 #include "faulty_file_system.h"
 #include "scratch_directory.h"

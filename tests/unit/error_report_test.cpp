@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "driver/error_report.h"
+#include "driver/main_loop.h"
 #include "error_code_output.h"
 #include "session.h"
 

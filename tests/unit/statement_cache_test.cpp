@@ -9,7 +9,6 @@
 
 #include "compiler/statement_cache_state.h"
 #include "core/error.h"
-#include "driver/error_report.h"
 #include "driver/main_loop.h"
 #include "scratch_directory.h"
 #include "session.h"
