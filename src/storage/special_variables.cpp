@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/text.h"
 #include "session.h"
 #include "storage/element_storage.h"
 
@@ -42,9 +43,7 @@ void make_special_variables(Session& s, int print_precision) {
 ArrayRecord* find_special_variable(Session& s, std::string_view name) {
   if (name.empty() || name.front() != '_') return nullptr;
   std::string lowered(name);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  lower_case(lowered);
   for (ArrayPtr* variable : all_of(s)) {
     if (*variable && *(*variable)->name == lowered) return variable->get();
   }
