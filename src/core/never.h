@@ -10,5 +10,5 @@
 #ifdef NDEBUG
 #define NEVER(condition) static_cast<bool>(condition)
 #else
-#define NEVER(condition) (static_cast<bool>(condition) ? (assert(!#condition), true) : false)
+#define NEVER(condition) (static_cast<bool>(condition) ? (assert(false && #condition), true) : false)
 #endif
