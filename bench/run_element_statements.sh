@@ -9,6 +9,7 @@
 # directory that goes afterwards.
 # Usage: bench/run_element_statements.sh BUILD_DIR
 set -eu
+. "$(dirname "$0")/timing.sh"
 binary=$(cd "$1" && pwd)/gridwork
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/element_statements.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -47,23 +48,11 @@ fourteen="e = sin(sqrt((sin(sqrt((r*0.000001+r)/3))+sqrt((r*0.000001+r)/3))*2.5)
 { cat setup.gw; echo "$ten"; } > ten.gw
 { cat setup.gw; echo "$fourteen"; } > fourteen.gw
 
-# Usage: best_of_seven SCRIPT ; sets best to the shortest run in ns.
-best_of_seven() {
-  best=
-  for run in 1 2 3 4 5 6 7; do
-    start=$(date +%s%N)
-    "$binary" < "$1" > /dev/null
-    end=$(date +%s%N)
-    elapsed=$((end - start))
-    if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
-  done
-}
-
-best_of_seven setup.gw
+best_of 7 '"$binary" < setup.gw > /dev/null'
 setup=$best
-best_of_seven ten.gw
+best_of 7 '"$binary" < ten.gw > /dev/null'
 ten_ns=$((best - setup))
-best_of_seven fourteen.gw
+best_of 7 '"$binary" < fourteen.gw > /dev/null'
 fourteen_ns=$((best - setup))
 awk -v s="$setup" -v t="$ten_ns" -v f="$fourteen_ns" 'BEGIN {
   printf "gridwork set-up script alone: %.1f ms\n", s / 1e6

@@ -6,6 +6,7 @@
 # file, as on a console. Runs in a scratch directory that goes afterwards.
 # Usage: bench/run_maths_reports.sh BUILD_DIR
 set -eu
+. "$(dirname "$0")/timing.sh"
 binary=$(cd "$1" && pwd)/gridwork
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/maths_reports.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -16,14 +17,7 @@ reports=100000
 # Usage: run_script STATEMENT
 run_script() {
   printf 'create array: z[%d];\ncreate array: y[%d];\n%s\nprint: y[%d]\n' "$reports" "$reports" "$1" "$reports" > script.gw
-  best=
-  for run in 1 2 3 4 5; do
-    start=$(date +%s%N)
-    "$binary" < script.gw > output.txt 2>&1
-    end=$(date +%s%N)
-    elapsed=$((end - start))
-    if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
-  done
+  best_of 5 '"$binary" < script.gw > output.txt 2>&1'
   echo "$1 $(grep -c ' error$' output.txt) reports, last element $(tail -n 1 output.txt)"
   awk -v ns="$best" 'BEGIN { printf "  %.1f ms\n", ns / 1e6 }'
 }

@@ -11,6 +11,7 @@
 # where taskset is installed. In a scratch directory that goes afterwards.
 # Usage: bench/run_product_scripts.sh BUILD_DIR [ROUNDS [N ...]]
 set -eu
+. "$(dirname "$0")/timing.sh"
 binary=$(cd "$1" && pwd)/gridwork
 rounds=${2:-5}
 [ $# -gt 2 ] && shift 2 || set -- 1000 2000 3000
@@ -65,10 +66,8 @@ write_scripts() {
 
 # Usage: elapsed COMMAND... ; prints the run's wall time in ns.
 elapsed() {
-  start=$(date +%s%N)
-  "$@" > /dev/null
-  end=$(date +%s%N)
-  echo $((end - start))
+  time_run "$@" > /dev/null
+  echo "$elapsed"
 }
 
 # Usage: median FILE ; the median of the numbers in FILE, in ms.

@@ -9,6 +9,7 @@
 # the calculator reads them.
 # Usage: bench/run_scalar_statements.sh BUILD_DIR
 set -eu
+. "$(dirname "$0")/timing.sh"
 binary=$(cd "$1" && pwd)/gridwork
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/scalar_statements.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -16,20 +17,6 @@ cd "$scratch"
 
 statements=100000
 lua=$(command -v lua5.4 || true)
-
-# Usage: best_of_five INPUT COMMAND... ; sets best to the shortest run in ns.
-best_of_five() {
-  input=$1
-  shift
-  best=
-  for run in 1 2 3 4 5; do
-    start=$(date +%s%N)
-    "$@" < "$input" > output.txt
-    end=$(date +%s%N)
-    elapsed=$((end - start))
-    if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
-  done
-}
 
 # Usage: report LABEL
 report() {
@@ -76,14 +63,14 @@ LUA
 # Usage: run_scripts TITLE
 run_scripts() {
   echo "$1"
-  best_of_five script.gw "$binary"
+  best_of 5 '"$binary" < script.gw > output.txt'
   # The last two lines are the values of x and y.
   tail -n 2 output.txt
   report gridwork
   if [ -n "$lua" ]; then
-    best_of_five /dev/null "$lua" script.lua
+    best_of 5 '"$lua" script.lua < /dev/null > output.txt'
     report "lua5.4, one chunk"
-    best_of_five /dev/null "$lua" lines.lua script.lua
+    best_of 5 '"$lua" lines.lua script.lua < /dev/null > output.txt'
     report "lua5.4, line by line"
   fi
 }
@@ -95,7 +82,7 @@ run_script() {
 }
 
 echo | "$binary" > /dev/null
-best_of_five /dev/null "$binary"
+best_of 5 '"$binary" < /dev/null > output.txt'
 awk -v ns="$best" 'BEGIN { printf "gridwork start-up and shutdown alone: %.1f ms\n", ns / 1e6 }'
 run_script "y = x * 2 + y / 3;" "y = x * 2 + y / 3"
 run_script "y = sin(x) * 2 + y;" "y = math.sin(x) * 2 + y"

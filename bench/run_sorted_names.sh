@@ -6,6 +6,7 @@
 # afterwards.
 # Usage: bench/run_sorted_names.sh BUILD_DIR [NAMES]
 set -eu
+. "$(dirname "$0")/timing.sh"
 binary=$(cd "$1" && pwd)/gridwork
 names=${2:-100000}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/sorted_names.XXXXXX")
@@ -19,14 +20,7 @@ awk 'BEGIN { srand(12) } { printf "%.9f %s\n", rand(), $0 }' ascending.txt | sor
 
 for order in ascending descending shuffled; do
   { cat "$order.txt"; echo "show arrays."; } > script.gw
-  best=
-  for run in 1 2 3; do
-    start=$(date +%s%N)
-    "$binary" < script.gw > output.txt
-    end=$(date +%s%N)
-    elapsed=$((end - start))
-    if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
-  done
+  best_of 3 '"$binary" < script.gw > output.txt'
   listed=$(grep -c '^\[v' output.txt || true)
   awk -v ns="$best" -v order="$order" -v n="$names" -v listed="$listed" 'BEGIN {
     printf "%d names made in %s order, %d listed: %.1f ms\n", n, order, listed, ns / 1e6

@@ -17,6 +17,8 @@
 #                     in the stress build, where every array lives on file
 set -uo pipefail
 
+source "$(dirname "$0")/case_files.sh"
+
 skip_status=77
 
 if [[ $# -lt 2 || $# -gt 3 ]]; then
@@ -94,15 +96,6 @@ if [[ "$status" != "$expected_status" ]]; then
   failed=1
 fi
 
-# Files the run may leave: the expected ones and those the setup put there.
-declare -A allowed=()
-for source_dir in "$case_base.files" "$case_base.setup"; do
-  [[ -d "$source_dir" ]] || continue
-  while IFS= read -r -d '' entry; do
-    allowed["${entry#./}"]=1
-  done < <(cd "$source_dir" && find . -mindepth 1 -print0)
-done
-
 if [[ -d "$case_base.files" ]]; then
   while IFS= read -r -d '' entry; do
     entry=${entry#./}
@@ -117,12 +110,9 @@ if [[ -d "$case_base.files" ]]; then
 fi
 
 while IFS= read -r -d '' entry; do
-  entry=${entry#./}
-  if [[ -z "${allowed[$entry]:-}" ]]; then
-    echo "=== the run left an unexpected file: $entry ==="
-    failed=1
-  fi
-done < <(cd "$run_dir" && find . -mindepth 1 -print0)
+  echo "=== the run left an unexpected file: $entry ==="
+  failed=1
+done < <(unexpected_files "$case_base" "$run_dir")
 
 if [[ $failed -ne 0 ]]; then
   echo "FAILED: ${script}"

@@ -175,9 +175,7 @@ class LowerCaseName {
  public:
   explicit LowerCaseName(std::string_view name) : size_(name.size()) {
     assert(size_ <= max_name_characters);
-    std::transform(name.begin(), name.end(), text_, [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
+    std::transform(name.begin(), name.end(), text_, lower_case_of);
   }
   std::string_view view() const { return {text_, size_}; }
 

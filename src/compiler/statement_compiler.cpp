@@ -27,9 +27,6 @@ namespace gridwork {
 
 namespace {
 
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The prefixes of the statements that make or reshape an array, in lower case.
 constexpr std::string_view create_prefixes[] = {"create array:", "create_array:",
                                                  "dimension array:", "dimension_array:"};
@@ -45,7 +42,7 @@ bool starts_with_any(std::string_view text, std::span<const std::string_view> pr
   for (std::string_view prefix : prefixes) {
     if (text.size() >= prefix.size() &&
         std::equal(prefix.begin(), prefix.end(), text.begin(),
-                   [](char p, char c) { return p == lower(c); })) {
+                   [](char p, char c) { return p == lower_case_of(c); })) {
       return true;
     }
   }

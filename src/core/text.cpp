@@ -16,9 +16,7 @@ void trim(std::string& text) {
 }
 
 void lower_case(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : text) c = lower_case_of(c);
 }
 
 void cut_at_semicolon(std::string& text) {

@@ -14,9 +14,14 @@ inline bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c 
 inline bool is_opening_bracket(char c) { return c == '(' || c == '[' || c == '{'; }
 inline bool is_closing_bracket(char c) { return c == ')' || c == ']' || c == '}'; }
 
+// ASCII letters only: names are byte strings, not text of any locale.
+inline char lower_case_of(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Removes leading and trailing white space.
 void trim(std::string& text);
-// ASCII letters only: names are byte strings, not text of any locale.
+// Each letter by lower_case_of.
 void lower_case(std::string& text);
 // Drops the first ';' and everything after it.
 void cut_at_semicolon(std::string& text);

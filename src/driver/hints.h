@@ -4,7 +4,7 @@
 // each on standard error, begun with "hint: " so that it is never taken for
 // a result. They come only while the session's hints are on (standard input
 // and output a terminal) and never reach standard output or the history
-// file, so a script prints what it always printed.
+// file, so what a script prints never depends on them.
 //
 // The hints are one table (hints.cpp), each entry with the moment it is
 // looked at, the condition that fires it and its text; the driver only

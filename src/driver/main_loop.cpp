@@ -9,7 +9,6 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "driver/commands.h"
-#include "driver/error_report.h"
 #include "driver/hints.h"
 #include "driver/line_reader.h"
 #include "driver/options.h"
@@ -19,6 +18,18 @@
 #include "statements/run_statement.h"
 
 namespace gridwork {
+
+void report_error(Session& s, uint32_t line_number) {
+  if (s.error.code == ErrorCode::none) return;
+  s.driver.error_reported = true;
+  s.out.print("ERROR ON LINE %lu:\n", static_cast<unsigned long>(line_number));
+  if (const char* text = error_text(s.error.code)) {
+    s.out.print("%s%s.\n", text, s.error.detail.c_str());
+  } else {
+    s.out.print("Undefined error #%d detected.\n", static_cast<int>(s.error.code));
+  }
+  s.error.detail.clear();
+}
 
 namespace {
 

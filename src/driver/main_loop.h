@@ -1,5 +1,6 @@
 #pragma once
 // Start-up, the read-and-run loop and shutdown.
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -20,5 +21,10 @@ void run_unit(Session& s, std::string_view first_line);
 // Reads and runs units of work until the end flag is set, then shuts down.
 void run_main_loop(Session& s);
 void shutdown(Session& s);
+
+// Prints the two lines that tell the user of a set error, with the given
+// line number, and empties the detail. Does nothing when no error is set.
+// The caller clears the code.
+void report_error(Session& s, uint32_t line_number);
 
 }  // namespace gridwork

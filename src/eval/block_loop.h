@@ -2,7 +2,8 @@
 // The element loop of the whole-array passes. The fixed inner trip count
 // lets the compiler use vector instructions at the project's optimisation
 // level, where a loop of unknown length stays scalar; every element is
-// still computed on its own, in the same way, so results do not change.
+// computed on its own, as a plain loop would compute it, so the results
+// are those of the written order.
 #include <cstddef>
 
 namespace gridwork {

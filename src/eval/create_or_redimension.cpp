@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -20,13 +21,13 @@ namespace {
 // negative one its 32-bit two's complement, so that the record maker refuses
 // the shape instead of the conversion trapping or wrapping.
 uint32_t size_from_value(double value) {
-  constexpr uint32_t unholdable = 0xFFFFFFFF;
+  constexpr uint32_t unholdable = std::numeric_limits<uint32_t>::max();
   if (std::isnan(value)) return unholdable;
   double whole = std::floor(value);
   if (whole >= 0.0) {
-    return whole <= 4294967295.0 ? static_cast<uint32_t>(whole) : unholdable;
+    return whole <= unholdable ? static_cast<uint32_t>(whole) : unholdable;
   }
-  if (whole < -2147483648.0) return unholdable;
+  if (whole < std::numeric_limits<int32_t>::min()) return unholdable;
   return static_cast<uint32_t>(static_cast<int64_t>(whole));
 }
 

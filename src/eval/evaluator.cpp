@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -87,7 +88,8 @@ void apply_pending_signs(Session& s) {
 bool subscript_within(double value, uint32_t size, uint32_t& subscript) {
   if (std::isnan(value)) return false;
   const double whole = std::floor(value);
-  if (whole < -2147483648.0 || whole > 2147483647.0) return false;
+  using int32_limits = std::numeric_limits<int32_t>;
+  if (whole < int32_limits::min() || whole > int32_limits::max()) return false;
   subscript = static_cast<uint32_t>(static_cast<int32_t>(whole));
   if (subscript > size) return false;
   // 0 and 1 address the same element.

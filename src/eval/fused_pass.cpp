@@ -43,7 +43,7 @@ namespace {
 constexpr size_t block_budget = 32;
 // Fewer operators over arrays gain nothing from one pass.
 constexpr size_t least_array_operations = 2;
-constexpr int trapped_flags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+constexpr int trapped_flags = trapped_exceptions;
 
 enum class Outcome { done, given_up, read_failed, failed };
 

@@ -78,6 +78,11 @@ double hyperbolic(Session& s, double x, const char* routine, double (*library)(d
   return beyond_range(s, x, routine, library);
 }
 
+// A negative base with a non-whole exponent, or zero to a negative power.
+bool outside_pow_domain(double base, double exponent) {
+  return (base < 0.0 && std::trunc(exponent) != exponent) || (base == 0.0 && exponent < 0.0);
+}
+
 // With |base| below 2^k, |base|^exponent lies between 2^-1000 and 2^1000
 // when |exponent| * (|k| + 1) < 1000: far from overflow, so the plain call
 // is safe without masking the traps, which costs more than the call.
@@ -103,8 +108,7 @@ double log10_of(double x) { return std::log10(x); }
 
 double checked_pow(Session& s, double base, double exponent) {
   if (std::isnan(base) || std::isnan(exponent)) return std::pow(base, exponent);
-  const bool whole = std::trunc(exponent) == exponent;
-  if ((base < 0.0 && !whole) || (base == 0.0 && exponent < 0.0)) {
+  if (outside_pow_domain(base, exponent)) {
     report_maths_error(s, "pow", "DOMAIN");
     return 0.0;
   }
@@ -125,9 +129,7 @@ double checked_pow(Session& s, double base, double exponent) {
 
 double held_pow(double base, double exponent, bool& clean) {
   if (std::isnan(base) || std::isnan(exponent)) return std::pow(base, exponent);
-  const bool whole = std::trunc(exponent) == exponent;
-  if ((base < 0.0 && !whole) || (base == 0.0 && exponent < 0.0) ||
-      !far_from_overflow(base, exponent)) {
+  if (outside_pow_domain(base, exponent) || !far_from_overflow(base, exponent)) {
     clean = false;
     return 0.0;
   }

@@ -3,7 +3,7 @@
 namespace gridwork {
 
 // Gives the C++ standard output and error streams buffers of their own
-// (platform/console_buffer.h), no longer shared with C stdio, and keeps the
+// (platform/console_buffer.h), not shared with C stdio, and keeps the
 // flush of standard output and standard error before each read of standard
 // input only where someone may be waiting for the answer: a user at a
 // terminal, a program feeding the input through a pipe, or a terminal

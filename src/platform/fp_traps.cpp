@@ -14,7 +14,8 @@ namespace gridwork {
 
 namespace {
 
-constexpr int trapped_exceptions = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+// What a run that a trap ended exits with.
+constexpr int trap_exit_status = 3;
 
 // The handler cannot reach a session: what it needs is kept here.
 struct TrapRegistry {
@@ -63,7 +64,7 @@ void on_floating_point_trap(int, siginfo_t* info, void*) {
   // prompt would follow on the same line.
   if (state.error_at_terminal) write_all(STDERR_FILENO, "\n");
   reset_terminal();
-  ::_exit(3);
+  ::_exit(trap_exit_status);
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 // arithmetic end the process with "Floating point error: " and the kind on
 // the error stream, exit status 3. Before it ends, the process writes out
 // what it had printed and undoes what an end signal undoes (end_signals.h).
+#include <fenv.h>
+
 namespace gridwork {
+
+// The exceptions that trap.
+inline constexpr int trapped_exceptions = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
 // Enables the three exceptions and installs the handler.
 void install_fp_traps();

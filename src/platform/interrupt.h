@@ -20,12 +20,7 @@ void catch_terminal_changes();
 enum TerminalChange { terminal_resized = 1, terminal_continued = 2 };
 // Takes the changes noted since the last call, as TerminalChange bits.
 int take_terminal_changes();
-
-// The next byte typed on a terminal: 1 with the byte, 0 at the end of the
-// input, -1 on a failed read or when a request is pending, which stays so,
-// 2 without a byte when a change of the terminal is noted, which stays so
-// until taken. A request or a change that comes while it waits ends the
-// wait at once.
-int read_terminal_byte(int descriptor, unsigned char& byte);
+// Whether a change is noted, leaving it so.
+bool terminal_change_pending();
 
 }  // namespace gridwork

@@ -17,6 +17,7 @@
 #include "platform/end_signals.h"
 #include "platform/interrupt.h"
 #include "platform/recall_file.h"
+#include "platform/terminal_bytes.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_modes.h"
 #include "platform/terminal_text.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/interrupt.h"
+#include "platform/terminal_bytes.h"
 #include "platform/terminal_input.h"
 #include "platform/write_all.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,8 @@ namespace {
 // else cannot address an element and is sent past the end, where the
 // element file refuses it.
 uint32_t position_from_value(double value) {
-  if (std::isnan(value) || !(value >= 0.0) || value > 4294967295.0) return 0xFFFFFFFF;
+  constexpr uint32_t past_the_end = std::numeric_limits<uint32_t>::max();
+  if (std::isnan(value) || !(value >= 0.0) || value > past_the_end) return past_the_end;
   return static_cast<uint32_t>(value);
 }
 

@@ -58,6 +58,7 @@
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../case_files.sh"
 transcripts="$(cd "$here/../transcripts" && pwd)"
 # The runs make and remove hundreds of thousands of overflow files: in a
 # memory-backed directory they take a sixth of the time they take on disk.
@@ -236,24 +237,14 @@ storage_report_on() {
 # failed may leave its one overflow file.
 files_left() {
   local case_base=$1 run_dir=$2 kind=$3
-  declare -A allowed=()
-  local source_dir entry
-  for source_dir in "$case_base.files" "$case_base.setup"; do
-    [[ -d "$source_dir" ]] || continue
-    while IFS= read -r -d '' entry; do
-      allowed["${entry#./}"]=1
-    done < <(cd "$source_dir" && find . -mindepth 1 -print0)
-  done
-  local extra=() spared=0
+  local extra=() spared=0 entry
   while IFS= read -r -d '' entry; do
-    entry=${entry#./}
-    [[ -n "${allowed[$entry]:-}" ]] && continue
     if [[ $kind == remove && $spared == 0 && $entry == gw*.tmp ]]; then
       spared=1
       continue
     fi
     extra+=("$entry")
-  done < <(cd "$run_dir" && find . -mindepth 1 -print0)
+  done < <(unexpected_files "$case_base" "$run_dir")
   (( ${#extra[@]} > 0 )) && echo "${extra[*]}"
 }
 

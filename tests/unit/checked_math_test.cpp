@@ -19,6 +19,7 @@
 
 #include "platform/fp_traps.h"
 #include "session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
@@ -146,15 +147,13 @@ bool same_value(double actual, double expected) {
 TEST(CheckedMathTest, EachFaultGivesItsReportAndSubstituteAndRaisesNoFlag) {
   fedisableexcept(trapped);
   for (const Case& c : cases()) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    Session s(in, out, err);
+    TestSession t;
     feclearexcept(FE_ALL_EXCEPT);
-    const double value = c.call(s, c.x, c.y);
+    const double value = c.call(t.s, c.x, c.y);
     EXPECT_EQ(fetestexcept(trapped), 0) << c.label;
     EXPECT_TRUE(same_value(value, c.expected)) << c.label << ": " << value;
-    EXPECT_EQ(err.str(), c.report) << c.label;
-    EXPECT_FALSE(s.failed()) << c.label;
+    EXPECT_EQ(t.err.str(), c.report) << c.label;
+    EXPECT_FALSE(t.s.failed()) << c.label;
   }
 }
 
@@ -199,16 +198,14 @@ TEST(CheckedMathTest, ANanGoesThroughWithoutReportOrFlag) {
   for (One call : {One(checked_acos), One(checked_asin), One(checked_exp), One(checked_cosh),
                    One(checked_sinh), One(checked_log), One(checked_log10), One(checked_sin),
                    One(checked_cos), One(checked_tan), One(checked_sqrt)}) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    Session s(in, out, err);
+    TestSession t;
     feclearexcept(FE_ALL_EXCEPT);
-    EXPECT_TRUE(std::isnan(call(s, nan)));
-    EXPECT_TRUE(std::isnan(checked_atan2(s, nan, 1.0)));
-    EXPECT_TRUE(std::isnan(checked_pow(s, nan, 2.0)));
-    EXPECT_TRUE(std::isnan(checked_pow(s, -2.0, nan)));
+    EXPECT_TRUE(std::isnan(call(t.s, nan)));
+    EXPECT_TRUE(std::isnan(checked_atan2(t.s, nan, 1.0)));
+    EXPECT_TRUE(std::isnan(checked_pow(t.s, nan, 2.0)));
+    EXPECT_TRUE(std::isnan(checked_pow(t.s, -2.0, nan)));
     EXPECT_EQ(fetestexcept(trapped), 0);
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(t.err.str(), "");
   }
 }
 

@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <string>
 
-#include "array_session.h"
 #include "platform/interrupt.h"
 #include "storage/element_storage.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
 
-class ColumnAddTest : public ArraySessionTest {
+class ColumnAddTest : public SessionTest {
  protected:
   double value_of(const char* name) {
     ArrayRecord* found = s.variables.find_array(name);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
@@ -20,12 +21,7 @@ struct RecognitionCase {
   const char* argument;             // nullptr: none
 };
 
-class CommandsTest : public ::testing::Test {
- protected:
-  std::istringstream in;
-  std::ostringstream out, err;
-  Session s{in, out, err};
-};
+using CommandsTest = SessionTest;
 
 TEST_F(CommandsTest, KeywordsAndTheirArguments) {
   const RecognitionCase cases[] = {

@@ -22,16 +22,13 @@
 #include "disassembler.h"
 #include "error_code_output.h"
 #include "session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
 
 // A session holding a (one dimension, three elements), b, m (2 by 2) and x.
-struct World {
-  std::istringstream in;
-  std::ostringstream out, err;
-  Session s{in, out, err};
-
+struct World : TestSession {
   World() {
     s.variables.insert_array(s, "a", 1, {3});
     s.variables.insert_array(s, "b", 1, {});

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "array_session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
@@ -22,7 +22,7 @@ std::string fields(std::initializer_list<double> values) {
   return line + "\n";
 }
 
-class DefinitionTest : public ArraySessionTest {
+class DefinitionTest : public SessionTest {
  protected:
   DefinitionTest() { s.in_memory_limit = 0; }
 };

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <string>
 
-#include "array_session.h"
 #include "storage/element_storage.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
 
-class DisplayTest : public ArraySessionTest {
+class DisplayTest : public SessionTest {
  protected:
   DisplayTest() { s.in_memory_limit = 0; }
 };

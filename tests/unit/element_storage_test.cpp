@@ -19,21 +19,16 @@
 #include "eval/evaluator.h"
 #include "eval/work_matrices.h"
 #include "faulty_file_system.h"
-#include "scratch_directory.h"
 #include "session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ElementStorageTest : public ::testing::Test {
+class ElementStorageTest : public SessionTest {
  protected:
-  ScratchDirectory directory{"storage"};
-  FaultyFileSystem files;
-  std::istringstream in;
-  std::ostringstream out, err;
-  Session s{in, out, err, files};
 
   // The defined limit, also in the build that keeps everything on file:
   // these tests are about the limit itself.

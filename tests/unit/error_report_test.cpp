@@ -5,18 +5,16 @@
 #include <string>
 
 #include "core/error.h"
-#include "driver/error_report.h"
+#include "driver/main_loop.h"
 #include "error_code_output.h"
 #include "session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
 
-class ErrorReportTest : public ::testing::Test {
+class ErrorReportTest : public SessionTest {
  protected:
-  std::istringstream in;
-  std::ostringstream out, err;
-  Session s{in, out, err};
 
   std::string take_output() {
     std::string text = out.str();

@@ -22,50 +22,23 @@
 #include "eval/matrix_product.h"
 #include "eval/work_matrices.h"
 #include "faulty_file_system.h"
-#include "scratch_directory.h"
+#include "reference_product.h"
 #include "session.h"
 #include "storage/element_storage.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
 
 namespace fs = std::filesystem;
 
-class EvaluatorTest : public ::testing::Test {
+class EvaluatorTest : public SessionTest {
  protected:
-  ScratchDirectory directory{"eval"};
-  FaultyFileSystem files;
-  std::istringstream in;
-  std::ostringstream out, err;
-  Session s{in, out, err, files};
   std::vector<ArrayPtr> literals;
 
   ArrayRecord* literal(double value) {
     literals.push_back(make_value_record(std::nullopt, value));
     return literals.back().get();
-  }
-  // A named array whose element p holds values[p], or p + 1 when no values are given.
-  ArrayRecord* named(const std::string& name, std::vector<uint32_t> sizes,
-                     std::vector<double> values = {}) {
-    auto count = static_cast<uint16_t>(sizes.size());
-    ArrayRecord* record = s.variables.insert_array(s, name, count, std::move(sizes));
-    EXPECT_NE(record, nullptr);
-    if (values.empty())
-      for (uint32_t p = 0; p < record->element_count; ++p) values.push_back(p + 1.0);
-    store(*record, values);
-    return record;
-  }
-  void store(ArrayRecord& record, const std::vector<double>& values) {
-    ElementHandle file = open_elements(s, record, AccessMode::write);
-    ASSERT_TRUE(file.write(0, values.data(), static_cast<uint32_t>(values.size())));
-    ASSERT_TRUE(file.close());
-  }
-  std::vector<double> contents(ArrayRecord& record) {
-    std::vector<double> all(record.element_count);
-    ElementHandle file = open_elements(s, record, AccessMode::read);
-    EXPECT_TRUE(file.read(0, all.data(), record.element_count));
-    EXPECT_TRUE(file.close());
-    return all;
   }
   ArrayRecord* run(std::vector<uint8_t> codes, const OperandList& operands) {
     codes.push_back(op_end);
@@ -420,19 +393,6 @@ TEST_F(StorageParityTest, ElementWiseOperationsGiveTheSameBits) {
   auto [divided_memory, divided_file] = both_ways(
       {2, 3, 4}, {1}, [&](ArrayRecord& l, ArrayRecord& r) { return divide_array(s, l, r); });
   EXPECT_EQ(divided_memory, divided_file);
-}
-
-// The product as written: for each i and k, sum over j ascending.
-std::vector<double> reference_product(const std::vector<double>& a, const std::vector<double>& b,
-                                      size_t m, size_t n, size_t p) {
-  std::vector<double> r(m * p);
-  for (size_t i = 0; i < m; ++i)
-    for (size_t k = 0; k < p; ++k) {
-      double sum = 0;
-      for (size_t j = 0; j < n; ++j) sum = a[i * n + j] * b[j * p + k] + sum;
-      r[i * p + k] = sum;
-    }
-  return r;
 }
 
 TEST_F(StorageParityTest, MatrixProductsAreSummedInOrderInMemoryAndOnFile) {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "array_session.h"
 #include "storage/element_storage.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
@@ -101,7 +101,7 @@ uint64_t bits(double value) {
   return b;
 }
 
-class FusedPassTest : public ArraySessionTest, public ::testing::WithParamInterface<bool> {
+class FusedPassTest : public SessionTest, public ::testing::WithParamInterface<bool> {
  protected:
   void make(const std::string& name, const std::vector<double>& values) {
     ArrayRecord* array =

@@ -10,8 +10,8 @@
 #include "core/reference_paths.h"
 #include "driver/expression_text.h"
 #include "driver/main_loop.h"
-#include "scratch_directory.h"
 #include "session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
@@ -22,12 +22,10 @@ struct Streams {
 };
 
 Streams run_script(const std::string& script, bool hints) {
-  std::istringstream in(script);
-  std::ostringstream out, err;
-  Session s{in, out, err};
-  s.driver.hints = hints;
-  run_main_loop(s);
-  return {out.str(), err.str()};
+  TestSession t(script);
+  t.s.driver.hints = hints;
+  run_main_loop(t.s);
+  return {t.out.str(), t.err.str()};
 }
 
 struct HintCase {
@@ -36,7 +34,6 @@ struct HintCase {
 };
 
 TEST(Hints, EachScriptGetsItsHintsAndTheSameAnswers) {
-  ScratchDirectory directory{"hints"};
   const std::string open_statement =
       "hint: the statement begun on line 1 is still open; end it with ';' or drop it with "
       "Ctrl-C\n";

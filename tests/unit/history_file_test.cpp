@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "array_session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
 
-class HistoryFileTest : public ArraySessionTest {};
+class HistoryFileTest : public SessionTest {};
 
 // Standard input reads from a file of the scratch directory while it lives.
 class StandardInputFrom {

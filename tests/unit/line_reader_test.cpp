@@ -11,16 +11,12 @@
 #include "core/text.h"
 #include "error_code_output.h"
 #include "session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
 
-struct Reader {
-  std::istringstream in;
-  std::ostringstream out, err;
-  Session s;
-  explicit Reader(const std::string& script) : in(script), s(in, out, err) {}
-};
+using Reader = TestSession;
 
 TEST(LineReader, LongPhysicalLineIsReadInPiecesOfAHundred) {
   Reader r(std::string(150, 'a') + "\nb\n");

@@ -15,6 +15,7 @@
 #include "error_code_output.h"
 #include "scratch_directory.h"
 #include "session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
@@ -34,11 +35,9 @@ class FailingInput : public std::streambuf {
   std::string text_;
 };
 
-class MainLoopTest : public ::testing::Test {
+class MainLoopTest : public SessionTest {
  protected:
-  std::istringstream in{"a\nb\n"};
-  std::ostringstream out, err;
-  Session s{in, out, err};
+  MainLoopTest() : SessionTest("a\nb\n") {}
 };
 
 TEST_F(MainLoopTest, BannerIsCentredAndStaysOffTheHistoryFile) {
@@ -63,15 +62,13 @@ TEST_F(MainLoopTest, ShutdownReportsAPendingErrorWithTheNextLineNumber) {
 }
 
 TEST(MainLoopUnit, AStatementTakesTheLinesUpToItsSemicolonAndNoMore) {
-  std::istringstream in("1\n+ 2; 5\n7;\n");
-  std::ostringstream out, err;
-  Session s{in, out, err};
-  const LineRecord* first = read_line(s);
+  TestSession t("1\n+ 2; 5\n7;\n");
+  const LineRecord* first = read_line(t.s);
   ASSERT_NE(first, nullptr);
-  run_unit(s, first->text);
-  EXPECT_EQ(out.str(), " 3             \n");
-  EXPECT_EQ(s.lines.line_counter, 3u);
-  EXPECT_FALSE(s.failed());
+  run_unit(t.s, first->text);
+  EXPECT_EQ(t.out.str(), " 3             \n");
+  EXPECT_EQ(t.s.lines.line_counter, 3u);
+  EXPECT_FALSE(t.s.failed());
 }
 
 TEST_F(MainLoopTest, ShutdownDeletesAllArrays) {

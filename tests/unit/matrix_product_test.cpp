@@ -1,4 +1,4 @@
-// The matrix product against the textbook loop, bit for bit, on any number
+// The matrix product against the reference product, bit for bit, on any number
 // of threads and both instruction sets, with operands in memory and on
 // file; a failed read or write in a worker thread, memory that runs out in
 // one, and an overflow in one.
@@ -24,25 +24,13 @@
 #include "eval/work_matrices.h"
 #include "faulty_file_system.h"
 #include "platform/fp_traps.h"
-#include "scratch_directory.h"
+#include "reference_product.h"
 #include "session.h"
 #include "storage/element_storage.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
-
-// The product as written: for each i and k, sum over j ascending.
-std::vector<double> textbook_product(const std::vector<double>& a, const std::vector<double>& b,
-                                     size_t m, size_t n, size_t p) {
-  std::vector<double> r(m * p);
-  for (size_t i = 0; i < m; ++i)
-    for (size_t k = 0; k < p; ++k) {
-      double sum = 0;
-      for (size_t j = 0; j < n; ++j) sum = a[i * n + j] * b[j * p + k] + sum;
-      r[i * p + k] = sum;
-    }
-  return r;
-}
 
 // Values of both signs over many magnitudes, so that a sum taken in another
 // order shows in its last bits, and zeros of both signs, so that a sum
@@ -69,31 +57,8 @@ std::vector<uint64_t> bits(const std::vector<double>& values) {
   return patterns;
 }
 
-class MatrixProductTest : public ::testing::Test {
+class MatrixProductTest : public SessionTest {
  protected:
-  ScratchDirectory directory{"product"};
-  FaultyFileSystem files;
-  std::istringstream in;
-  std::ostringstream out, err;
-  Session s{in, out, err, files};
-
-  ArrayRecord* named(const std::string& name, std::vector<uint32_t> sizes,
-                     const std::vector<double>& values) {
-    auto count = static_cast<uint16_t>(sizes.size());
-    ArrayRecord* record = s.variables.insert_array(s, name, count, std::move(sizes));
-    EXPECT_NE(record, nullptr);
-    ElementHandle file = open_elements(s, *record, AccessMode::write);
-    EXPECT_TRUE(file.write(0, values.data(), static_cast<uint32_t>(values.size())));
-    EXPECT_TRUE(file.close());
-    return record;
-  }
-  std::vector<double> contents(ArrayRecord& record) {
-    std::vector<double> all(record.element_count);
-    ElementHandle file = open_elements(s, record, AccessMode::read);
-    EXPECT_TRUE(file.read(0, all.data(), record.element_count));
-    EXPECT_TRUE(file.close());
-    return all;
-  }
   std::vector<InstructionSet> instruction_sets() const {
     if (avx2_supported()) return {InstructionSet::baseline, InstructionSet::avx2};
     return {InstructionSet::baseline};
@@ -119,7 +84,7 @@ TEST_F(MatrixProductTest, EveryWayGivesTheTextbookBits) {
   for (const Case& c : cases) {
     const std::vector<double> a = operand_values(size_t{c.m} * c.n, 1);
     const std::vector<double> b = operand_values(size_t{c.n} * c.p, 2);
-    const std::vector<uint64_t> expected = bits(textbook_product(a, b, c.m, c.n, c.p));
+    const std::vector<uint64_t> expected = bits(reference_product(a, b, c.m, c.n, c.p));
     for (uint32_t limit : {std::numeric_limits<uint32_t>::max(), 0u}) {
       s.in_memory_limit = limit;
       ArrayRecord* left = named("a", c.left, a);
@@ -143,7 +108,7 @@ TEST_F(MatrixProductTest, EveryWayGivesTheTextbookBits) {
 
 TEST_F(MatrixProductTest, TheSizeOfAProductChoosesItsThreads) {
   const std::vector<double> a = operand_values(400 * 400, 1);
-  const std::vector<uint64_t> expected = bits(textbook_product(a, a, 400, 400, 400));
+  const std::vector<uint64_t> expected = bits(reference_product(a, a, 400, 400, 400));
   s.in_memory_limit = 0;
   ArrayRecord* m = named("m", {400, 400}, a);
   ArrayRecord* square = multiply_arrays(s, *m, *m);
@@ -204,8 +169,8 @@ TEST_F(MatrixProductTest, MemoryThatRunsOutInAnyThreadIsOneErrorAndTheBuffersSta
   s.in_memory_limit = 0;
   const std::vector<double> large = operand_values(300 * 300, 6);
   const std::vector<double> small = operand_values(120 * 120, 7);
-  const std::vector<uint64_t> large_square = bits(textbook_product(large, large, 300, 300, 300));
-  const std::vector<uint64_t> small_square = bits(textbook_product(small, small, 120, 120, 120));
+  const std::vector<uint64_t> large_square = bits(reference_product(large, large, 300, 300, 300));
+  const std::vector<uint64_t> small_square = bits(reference_product(small, small, 120, 120, 120));
   ArrayRecord* l = named("l", {300, 300}, large);
   ArrayRecord* m = named("m", {120, 120}, small);
   const size_t named_files = directory.file_count();

@@ -14,6 +14,7 @@
 #include "eval/work_matrices.h"
 #include "scratch_directory.h"
 #include "session.h"
+#include "test_session.h"
 #include "storage/element_storage.h"
 
 namespace gridwork {
@@ -41,10 +42,8 @@ class Console : public std::streambuf {
 };
 
 TEST(OutOfMemory, ElementBlocksThatCannotBeHadGoToAFile) {
-  ScratchDirectory directory("memory");
-  std::istringstream in;
-  std::ostringstream out, err;
-  Session s(in, out, err);
+  TestSession t;
+  Session& s = t.s;
   s.in_memory_limit = 8191;
   AllocationFaults faults;
   faults.fail_from_size(100 * sizeof(double));
@@ -56,7 +55,7 @@ TEST(OutOfMemory, ElementBlocksThatCannotBeHadGoToAFile) {
   EXPECT_TRUE(named->on_file());
   ASSERT_NE(work, nullptr);
   EXPECT_TRUE(work->on_file());
-  EXPECT_EQ(directory.file_count(), 2u);
+  EXPECT_EQ(t.file_count(), 2u);
   EXPECT_EQ(read_first_element(s, *named), 0.0);
 }
 

@@ -14,14 +14,12 @@
 #include "error_code_output.h"
 #include "eval/evaluator.h"
 #include "session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
 
-struct Call {
-  std::istringstream in;
-  std::ostringstream out, err;
-  Session s{in, out, err};
+struct Call : TestSession {
   std::vector<ArrayPtr> owned;  // the operands
   OperandList operands;
 

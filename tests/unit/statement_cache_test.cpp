@@ -9,28 +9,16 @@
 
 #include "compiler/statement_cache_state.h"
 #include "core/error.h"
-#include "driver/error_report.h"
 #include "driver/main_loop.h"
-#include "scratch_directory.h"
 #include "session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
 
 // A session that runs units of work one at a time, as the main loop does,
 // and keeps everything they print.
-struct ScriptSession {
-  std::istringstream in;
-  std::ostringstream out, err;
-  Session s{in, out, err};
-
-  void unit(const std::string& text) {
-    s.lines.statement_buffer = text;
-    s.driver.statement_complete = true;
-    run_unit(s, text);
-    report_error(s, 1);
-    clear_error(s);
-  }
+struct ScriptSession : TestSession {
   void units(const std::vector<std::string>& texts) {
     for (const std::string& text : texts) unit(text);
   }
@@ -96,7 +84,6 @@ const Case cases[] = {
 // before, which compiles to the same and is compiled afresh. The two runs
 // must print the same.
 TEST(StatementCache, AStatementSaidAgainRunsAsIfCompiledAfresh) {
-  ScratchDirectory directory("statement-cache");
   for (const Case& c : cases) {
     ScriptSession kept, fresh;
     for (ScriptSession* run : {&kept, &fresh}) {

@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
 
-class TerminalHooksTest : public ::testing::Test {
+class TerminalHooksTest : public SessionTest {
  protected:
-  std::istringstream in;
-  std::ostringstream out, err;
-  Session s{in, out, err};
-
   void SetUp() override {
     s.variables.insert_array(s, "velocity", 1, {2});
     s.variables.insert_array(s, "Vel2", 1, {1});

@@ -11,16 +11,13 @@
 
 #include "error_code_output.h"
 #include "session.h"
+#include "test_session.h"
 
 namespace gridwork {
 namespace {
 
-class VariableListTest : public ::testing::Test {
+class VariableListTest : public SessionTest {
  protected:
-  std::istringstream in;
-  std::ostringstream out, err;
-  Session s{in, out, err};
-
   void insert(std::initializer_list<const char*> names) {
     for (const char* name : names) ASSERT_NE(s.variables.insert_array(s, name, 1, {}), nullptr);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/never.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
 #include "eval/work_matrices.h"
@@ -100,8 +101,8 @@ ArrayRecord* integ_a_simpson(Session& s, ArrayRecord& variable, const uint8_t* c
     stack.push_back({low, fl, fm, fh, h, tolerance, ((4 * fm + fl) + fh) * h / 3});
     do {
       passes = passes + 1;
-      // A pass begins only while an interval waits, so this guard never fires.
-      if (stack.empty()) {
+      // A pass begins only while an interval waits.
+      if (NEVER(stack.empty())) {
         raise_error(s, ErrorCode::integration_stack_underflow);
         break;
       }
