@@ -23,4 +23,4 @@ run_script() {
 }
 
 run_script "y = ln(z);"
-run_script "y = ln(z + 1);"
+run_script "y = ln(exp(z));"
