@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/error.h"
-#include "platform/file_system.h"
 #include "platform/end_signals.h"
+#include "platform/file_system.h"
 #include "platform/temp_file.h"
 #include "session.h"
 
@@ -76,19 +76,39 @@ void RecurringReadFailure::keep(ArrayRecord& record, uint32_t position) {
   file_->fail_reads_from(position);
 }
 
+void RecurringReadFailure::keep_failed_open(ArrayRecord& record) {
+  assert(record.on_file());
+  end();
+  file_ = record.overflow_file.get();
+  file_->fail_opens();
+}
+
 void RecurringReadFailure::end() {
   if (file_ != nullptr) file_->end_read_failure();
   file_ = nullptr;
 }
 
-void ElementHandle::open_file(AccessMode mode) {
+void ElementHandle::open_file(AccessMode mode, OpenFailure on_failure) {
   const OverflowFile& overflow = *record_->overflow_file;
-  file_ = overflow.files().open(overflow.path().c_str(), mode == AccessMode::read ? "rb" : "r+b",
-                               overflow.identity());
+  if (!overflow.opens_fail()) {
+    file_ = overflow.files().open(overflow.path().c_str(), mode == AccessMode::read ? "rb" : "r+b",
+                                  overflow.identity());
+  }
   if (file_ == nullptr) {
     ok_ = false;
-    storage_error(*session_, *record_, not_found);
+    if (on_failure == OpenFailure::waits) {
+      waiting_ = not_found;
+    } else {
+      storage_error(*session_, *record_, not_found);
+    }
   }
+}
+
+void ElementHandle::raise_waiting() {
+  const char* detail = waiting_;
+  waiting_ = nullptr;
+  ok_ = false;
+  storage_error(*session_, *record_, detail);
 }
 
 bool SharedElements::read(uint32_t position, double* out, uint32_t count) const {
@@ -116,14 +136,14 @@ bool SharedElements::write(uint32_t position, const double* in, uint32_t count) 
 
 void ElementHandle::fail(AccessMode mode) {
   ok_ = false;
-  read_error_waits_ = false;
+  waiting_ = nullptr;
   storage_error(*session_, *record_, mode == AccessMode::read ? unreadable : unwritable);
 }
 
 // Here the elements are on file, or the range lies past them.
 bool ElementHandle::read_file(uint32_t position, double* out, uint32_t count) {
   if (read_file_some(position, out, count) == count) return true;
-  if (read_error_waits_) fail(AccessMode::read);
+  if (waiting_ != nullptr) raise_waiting();
   return false;
 }
 
@@ -133,7 +153,7 @@ uint32_t ElementHandle::read_file_some(uint32_t position, double* out, uint32_t 
   if (!ok_) return 0;
   if (!within(*record_, position, count) || file_ == nullptr) {
     ok_ = false;
-    read_error_waits_ = true;
+    waiting_ = unreadable;
     return 0;
   }
   const uint32_t may_read = readable(*record_, position, count);
@@ -145,7 +165,7 @@ uint32_t ElementHandle::read_file_some(uint32_t position, double* out, uint32_t 
   }
   if (got != size_t{count} * sizeof(double)) {
     ok_ = false;
-    read_error_waits_ = true;
+    waiting_ = unreadable;
     return static_cast<uint32_t>(got / sizeof(double));
   }
   file_position_ += count;
