@@ -80,6 +80,9 @@ ArrayPtr take_spare_record(Session& s) {
 }
 
 void free_array_record(Session& s, ArrayPtr record) {
+  if (record && !record->name && record->on_file()) {
+    s.file_pool.keep(std::move(record->overflow_file), record->element_count);
+  }
   bool single_in_memory = record && !record->name && !record->on_file() && record->elements.size() == 1;
   // Otherwise the record goes when this call returns. The session holds
   // room for every spare record from the start, so keeping one never

@@ -72,7 +72,8 @@ ArrayPtr take_spare_record(Session& s);
 
 // Frees the record and everything it owns; an unnamed single element in
 // memory is kept among the session's spare records instead, in its fresh
-// state, while there is room.
+// state, while there is room, and the file of an unnamed record in the
+// session's pool of files.
 void free_array_record(Session& s, ArrayPtr record);
 
 }  // namespace gridwork

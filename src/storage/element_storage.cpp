@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/error.h"
-#include "platform/end_signals.h"
 #include "platform/file_system.h"
+#include "platform/end_signals.h"
 #include "platform/temp_file.h"
 #include "session.h"
 
@@ -65,6 +65,30 @@ uint32_t readable(const ArrayRecord& record, uint32_t position, uint32_t count) 
   const uint32_t end = record.overflow_file->reads_fail_from();
   if (position >= end) return 0;
   return static_cast<uint32_t>(std::min<uint64_t>(count, end - position));
+}
+
+// Gives the record a file of the session's pool when one of its element
+// count is kept. A kept file that is gone from its name, or was replaced
+// there, behind the program's back is no longer this run's to use: it
+// goes, and the next one is tried. Any other failure to open it is the
+// record's, as a failure to create a file would be.
+bool take_kept_file(Session& s, ArrayRecord& record) {
+  for (;;) {
+    std::unique_ptr<OverflowFile> file = s.file_pool.take(record.element_count);
+    if (!file) return false;
+    errno = 0;
+    std::FILE* opened = s.files.open(file->path().c_str(), "rb", file->identity());
+    if (opened == nullptr && (errno == ENOENT || errno == ELOOP)) continue;
+    record.elements.clear();
+    record.elements.shrink_to_fit();
+    if (opened == nullptr) {
+      storage_error(s, record, not_found);
+      return true;
+    }
+    s.files.close(opened);
+    record.overflow_file = std::move(file);
+    return true;
+  }
 }
 
 }  // namespace
@@ -252,7 +276,7 @@ void give_storage(Session& s, ArrayRecord& record) {
   assert(!record.on_file() && record.elements.size() == 1 && record.elements[0] == 0.0);
   bool in_memory = record.element_count <= s.in_memory_limit &&
                    (record.element_count == record.elements.size() || hold_in_memory(record));
-  if (!in_memory) create_overflow_file(s, record);
+  if (!in_memory && !take_kept_file(s, record)) create_overflow_file(s, record);
 }
 
 void create_overflow_file(Session& s, ArrayRecord& record) {

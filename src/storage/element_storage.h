@@ -187,9 +187,12 @@ void restore_first_element(Session& s, ArrayRecord& record, double value);
 // Gives the record a new memory overflow file of element_count zeros.
 void create_overflow_file(Session& s, ArrayRecord& record);
 
-// Gives a fresh record (one element 0.0 in memory, its shape already set)
-// the storage its element count needs: in memory up to the in-memory
-// limit, otherwise a new memory overflow file.
+// Gives a fresh work matrix (one element 0.0 in memory, its shape already
+// set) the storage its element count needs: zeros in memory up to the
+// in-memory limit, otherwise a file of the session's pool, which holds
+// the elements of an earlier result, or a new memory overflow file. So
+// every element of a work matrix on file is to be written before it is
+// read.
 void give_storage(Session& s, ArrayRecord& record);
 
 // Elements moved per block in whole-array passes (64 KiB of doubles). The

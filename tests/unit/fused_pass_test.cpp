@@ -143,6 +143,8 @@ TEST_P(FusedPassTest, GivesTheBitsReportsAndErrorsOfOneOperatorAtATime) {
     SCOPED_TRACE(c.fused);
     run("f = a*0");  // a known value, which a failed statement leaves
     const std::vector<uint64_t> before = bits_of("f");
+    // The result's file is made, not taken from the files kept.
+    s.file_pool.clear();
     files.reset_counts();
     err.str("");
     out.str("");
@@ -170,7 +172,7 @@ TEST_P(FusedPassTest, GivesTheBitsReportsAndErrorsOfOneOperatorAtATime) {
       EXPECT_EQ(files_made, 1u);
     }
   }
-  EXPECT_EQ(file_count(), files_before);
+  EXPECT_EQ(file_count(), files_before + s.file_pool.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(InMemoryAndOnFile, FusedPassTest, ::testing::Bool());
@@ -213,13 +215,16 @@ TEST_F(FusedReadFailureTest, AFailureInThePassComesAgainAfterTheOperatorsBefore)
   for (const FailureCase& failure : failure_cases) {
     SCOPED_TRACE(failure.message);
     const std::vector<uint64_t> before = bits_of("f");
+    // The result's file is made, not taken from the files kept, so that the
+    // opens counted are the operands'.
+    s.file_pool.clear();
     files.fail_at(failure.nth, failure.kind);
     const auto [printed, reports] = run_reporting(failure.statement);
     EXPECT_TRUE(files.fired());
     EXPECT_EQ(reports, sqrt_reports);
     EXPECT_NE(printed.find(failure.message), std::string::npos) << printed;
     EXPECT_EQ(bits_of("f"), before);
-    EXPECT_EQ(file_count(), files_before);
+    EXPECT_EQ(file_count(), files_before + s.file_pool.size());
 
     // Kept for that statement only.
     EXPECT_EQ(run_reporting("f = a*x + a"), std::make_pair(std::string(), std::string()));
