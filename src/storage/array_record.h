@@ -53,10 +53,6 @@ using ArrayPtr = std::unique_ptr<ArrayRecord>;
 ArrayPtr make_array_record(Session& s, std::optional<std::string> name, uint16_t dimension_count,
                            std::vector<uint32_t> sizes);
 
-// Gives the record a zeroed block of element_count elements in memory;
-// false, with the record unchanged, when the block cannot be had.
-bool hold_in_memory(ArrayRecord& record) noexcept;
-
 // A single-element record held in memory whatever the limit: literal
 // operands and special variables.
 ArrayPtr make_value_record(std::optional<std::string> name, double value);

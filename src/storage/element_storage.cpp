@@ -67,6 +67,54 @@ uint32_t readable(const ArrayRecord& record, uint32_t position, uint32_t count) 
   return static_cast<uint32_t>(std::min<uint64_t>(count, end - position));
 }
 
+// Gives the record a zeroed block of element_count elements in memory;
+// false, with the record unchanged, when the block cannot be had.
+bool hold_in_memory(ArrayRecord& record) noexcept {
+  try {
+    record.elements.assign(record.element_count, 0.0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// A new memory overflow file of element_count zeros.
+void create_overflow_file(Session& s, ArrayRecord& record) {
+  record.elements.clear();
+  record.elements.shrink_to_fit();
+  TempFile made;
+  {
+    // A signal between the create and the registration would leave the
+    // file behind.
+    EndSignalsHeld held;
+    made = create_temp_file(s.files);
+    if (made.file == nullptr) {
+      storage_error(s, record, not_found);
+      return;
+    }
+    // Owned from here on, so the file goes with the record even when
+    // filling it fails. Until then it is ours to remove, also when memory
+    // runs out for its owner.
+    try {
+      record.overflow_file = std::make_unique<OverflowFile>(s.files, made.path, made.identity);
+    } catch (const std::bad_alloc&) {
+      s.files.close(made.file);
+      s.files.remove(made.path.c_str());
+      throw;
+    }
+  }
+
+  // Reserved space reads back as zeros and costs no writing, yet a full
+  // disk still shows here; where the file system cannot reserve space, the
+  // zeros are written.
+  bool written = s.files.allocate(made.file, uint64_t{record.element_count} * sizeof(double));
+  if (!written && (errno == EOPNOTSUPP || errno == EINVAL)) {
+    written = write_zeros(s.files, made.file, record.element_count);
+  }
+  if (!s.files.close(made.file)) written = false;
+  if (!written) storage_error(s, record, unwritable);
+}
+
 // Gives the record a file of the session's pool when one of its element
 // count is kept. A kept file that is gone from its name, or was replaced
 // there, behind the program's back is no longer this run's to use: it
@@ -272,52 +320,22 @@ void restore_first_element(Session& s, ArrayRecord& record, double value) {
   file.close();
 }
 
-void give_storage(Session& s, ArrayRecord& record) {
+void give_storage(Session& s, ArrayRecord& record, uint64_t element_count, Contents contents) {
   assert(!record.on_file() && record.elements.size() == 1 && record.elements[0] == 0.0);
-  bool in_memory = record.element_count <= s.in_memory_limit &&
-                   (record.element_count == record.elements.size() || hold_in_memory(record));
-  if (!in_memory && !take_kept_file(s, record)) create_overflow_file(s, record);
-}
-
-void create_overflow_file(Session& s, ArrayRecord& record) {
-  record.elements.clear();
-  record.elements.shrink_to_fit();
-  record.overflow_file.reset();
-  if (record.element_count > max_addressable_elements) {
+  // Nothing is made for such a count: the refused record holds no
+  // elements, so nothing can read past them.
+  if (element_count > max_addressable_elements) {
+    record.element_count = 0;
+    record.elements.clear();
     storage_error(s, record, too_large);
     return;
   }
-  TempFile made;
-  {
-    // A signal between the create and the registration would leave the
-    // file behind.
-    EndSignalsHeld held;
-    made = create_temp_file(s.files);
-    if (made.file == nullptr) {
-      storage_error(s, record, not_found);
-      return;
-    }
-    // Owned from here on, so the file goes with the record even when
-    // filling it fails. Until then it is ours to remove, also when memory
-    // runs out for its owner.
-    try {
-      record.overflow_file = std::make_unique<OverflowFile>(s.files, made.path, made.identity);
-    } catch (const std::bad_alloc&) {
-      s.files.close(made.file);
-      s.files.remove(made.path.c_str());
-      throw;
-    }
-  }
-
-  // Reserved space reads back as zeros and costs no writing, yet a full
-  // disk still shows here; where the file system cannot reserve space, the
-  // zeros are written.
-  bool written = s.files.allocate(made.file, uint64_t{record.element_count} * sizeof(double));
-  if (!written && (errno == EOPNOTSUPP || errno == EINVAL)) {
-    written = write_zeros(s.files, made.file, record.element_count);
-  }
-  if (!s.files.close(made.file)) written = false;
-  if (!written) storage_error(s, record, unwritable);
+  record.element_count = static_cast<uint32_t>(element_count);
+  bool in_memory = record.element_count <= s.in_memory_limit &&
+                   (record.element_count == record.elements.size() || hold_in_memory(record));
+  if (in_memory) return;
+  if (contents == Contents::written_first && take_kept_file(s, record)) return;
+  create_overflow_file(s, record);
 }
 
 }  // namespace gridwork

@@ -184,16 +184,23 @@ void write_first_element(Session& s, ArrayRecord& record, double value);
 // variable back its value after a failure. Keeps the error that was set.
 void restore_first_element(Session& s, ArrayRecord& record, double value);
 
-// Gives the record a new memory overflow file of element_count zeros.
-void create_overflow_file(Session& s, ArrayRecord& record);
+// What the elements of a record given storage hold: zeros, or, for a work
+// matrix whose operation writes every element before anything reads it,
+// whatever a file kept in the session's pool holds.
+enum class Contents { zeros, written_first };
 
-// Gives a fresh work matrix (one element 0.0 in memory, its shape already
-// set) the storage its element count needs: zeros in memory up to the
-// in-memory limit, otherwise a file of the session's pool, which holds
-// the elements of an earlier result, or a new memory overflow file. So
-// every element of a work matrix on file is to be written before it is
-// read.
-void give_storage(Session& s, ArrayRecord& record);
+// Gives a fresh record (one element 0.0 in memory, its dimensions already
+// set) `element_count` elements: in memory up to the in-memory limit while
+// a zeroed block of them can be had, otherwise in a memory overflow file,
+// a kept one when the contents allow, or a new one of zeros. A count past
+// the addressable elements is refused with error 20 "is too large", and the
+// record then holds no elements.
+void give_storage(Session& s, ArrayRecord& record, uint64_t element_count, Contents contents);
+
+// The storage of a fresh work matrix of a set element count.
+inline void give_storage(Session& s, ArrayRecord& record) {
+  give_storage(s, record, record.element_count, Contents::written_first);
+}
 
 // Elements moved per block in whole-array passes (64 KiB of doubles). The
 // stress build makes blocks small, so that short scripts cross their
