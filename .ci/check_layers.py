@@ -35,6 +35,7 @@ EVAL_MAY_SEE_OF_COMPILER = {
 SESSION_DATA = {
     "core/error.h",
     "storage/array_record.h",
+    "storage/file_pool.h",
     "storage/variable_list.h",
     "storage/special_variables.h",
     "output/history_file.h",

@@ -16,6 +16,7 @@
 #include "output/history_file.h"
 #include "output/writer.h"
 #include "platform/file_system.h"
+#include "storage/file_pool.h"
 #include "storage/special_variables.h"
 #include "storage/variable_list.h"
 
@@ -45,6 +46,7 @@ struct Session {
   VariableList variables;
   EvaluatorState evaluator;
   std::vector<ArrayPtr> spare_records;  // freed single elements kept for reuse (take_spare_record)
+  FilePool file_pool;                   // files of freed work matrices kept for reuse (give_storage)
   StatementPtr spare_statement;         // the last released statement, whose buffers the next compile reuses
   StatementCache statement_cache;       // compiled statements kept by their text (statement_cache.h)
   std::vector<uint8_t> data_item;       // the codes of the data item being assigned, ended by a NUL

@@ -10,11 +10,16 @@ program=$(realpath "$1")
 work=$(mktemp -d "${TMPDIR:-/tmp}/gridwork-end-signal.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The report, then an array on file, then far more work than the signal
-# waits for: it is sent as soon as the array's file is there.
+# The report, then a file kept for the next result of its size (k's first
+# one), then arrays on file, then far more work than the signal waits for:
+# it is sent as soon as the files of k, of its first elements, of m and of
+# c are there.
 {
   echo "x = sqrt(-1);"
+  echo "create array: k[9000];"
+  echo "k = k + k;"
   echo "create array: m[1500, 1500];"
+  echo "create array: c[1500, 1500];"
   for ((i = 0; i < 200; i++)); do echo "c = m * m;"; done
 } > "$work/script.gw"
 
@@ -25,7 +30,7 @@ for signal in TERM HUP ALRM; do
   (cd "$dir" && exec env --default-signal "$program" < "$work/script.gw" > /dev/null 2> "$work/errors") &
   pid=$!
   # What the run shows, never a time, says it is at work.
-  while [[ -z "$(ls -A "$dir")" ]] && kill -0 "$pid" 2> /dev/null; do sleep 0.01; done
+  while [[ $(ls -A "$dir" | wc -l) -lt 4 ]] && kill -0 "$pid" 2> /dev/null; do sleep 0.01; done
   kill -s "$signal" "$pid"
   wait "$pid" 2> /dev/null
   status=$?

@@ -8,10 +8,11 @@
 // gives the reports, the trap or the error in their order. No array has
 // been written by then: the pass writes only its own work matrix.
 //
-// A read of an operand that fails part way is given up for the same
-// reason: the operators before the one that reads the operand still owe
-// their reports over whole arrays. The failure is kept at its element for
-// the evaluation that follows, which meets it there after those reports.
+// A read of an operand that fails part way, or an operand that does not
+// open, is given up for the same reason: the operators before the one that
+// reads the operand still owe their reports over whole arrays. The failure
+// is kept at its element for the evaluation that follows, which meets it
+// there after those reports.
 //
 // Memory stays at a fixed number of blocks: one for each array operand and
 // one for each intermediate result the tree holds at once.
@@ -84,8 +85,8 @@ class Pass {
       const FusedNode& node = expression_.nodes[i];
       if (!node.single()) continue;
       if (node.code == op_operand) {
-        values_[i].single = read_first_element(s_, *node.operand);
-        if (s_.failed()) return Outcome::failed;
+        const Outcome read = read_single(*node.operand, values_[i].single);
+        if (read != Outcome::done) return read;
         continue;
       }
       const double a = single(node.first);
@@ -153,8 +154,11 @@ class Pass {
   Outcome run(ArrayRecord& result) {
     std::deque<ElementHandle> inputs;
     for (ArrayRecord* operand : operands_) {
-      inputs.emplace_back(s_, *operand, AccessMode::read);
-      if (!inputs.back().ok()) return Outcome::failed;
+      inputs.emplace_back(s_, *operand, AccessMode::read, OpenFailure::waits);
+      if (!inputs.back().ok()) {
+        read_failure_.keep_failed_open(*operand);
+        return Outcome::read_failed;
+      }
     }
     ElementHandle out(s_, result, AccessMode::write);
     if (!out.ok()) return Outcome::failed;
@@ -172,6 +176,24 @@ class Pass {
  private:
   double single(int32_t node) const { return values_[static_cast<size_t>(node)].single; }
   double* block_of(int32_t node) const { return values_[static_cast<size_t>(node)].block; }
+
+  // Element 0 as read_first_element gives it, but a failed open or read
+  // of a file is kept for the evaluation operator by operator instead of
+  // raised.
+  Outcome read_single(ArrayRecord& operand, double& value) {
+    if (!operand.on_file()) {
+      value = read_first_element(s_, operand);
+      return s_.failed() ? Outcome::failed : Outcome::done;
+    }
+    ElementHandle file(s_, operand, AccessMode::read, OpenFailure::waits);
+    if (!file.ok()) {
+      read_failure_.keep_failed_open(operand);
+      return Outcome::read_failed;
+    }
+    if (file.read_some(0, &value, 1) == 1) return Outcome::done;
+    read_failure_.keep(operand, 0);
+    return Outcome::read_failed;
+  }
 
   size_t array_count(const FusedNode& node) const {
     size_t count = 0;

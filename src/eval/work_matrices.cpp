@@ -15,6 +15,9 @@ void release_work_matrices(Session& s) {
     free_array_record(s, std::move(list.back()));
     list.pop_back();
   }
+  // After a failure the files of the statement go as they were made, none
+  // kept: the disk may be full, or the run was stopped.
+  if (s.failed()) s.file_pool.clear();
 }
 
 ArrayRecord* register_work_matrix(Session& s, ArrayPtr matrix) {

@@ -1,9 +1,7 @@
 #include "storage/array_record.h"
 
 #include <cassert>
-#include <new>
 
-#include "core/error.h"
 #include "session.h"
 #include "storage/element_storage.h"
 
@@ -36,33 +34,12 @@ ArrayPtr make_array_record(Session& s, std::optional<std::string> name, uint16_t
   }
   if (dimension_count == 0) dimension_count = 1;
   assert(sizes.size() == dimension_count);
-  uint64_t count = true_element_count(sizes);
   record->dimension_count = dimension_count;
   record->dimension_sizes = std::move(sizes);
-  record->element_count = static_cast<uint32_t>(count);
   // A size that came from a negative value is a huge unsigned size; such a
   // shape is refused before anything is made, whatever its 32-bit product.
-  // The refused record holds no elements, so nothing can read past them.
-  if (count > max_addressable_elements) {
-    record->element_count = 0;
-    record->elements.clear();
-    raise_error(s, ErrorCode::overflow_file_fault, "%s is too large",
-                record->detail_name().c_str());
-    return record;
-  }
-  if (record->element_count > s.in_memory_limit || !hold_in_memory(*record)) {
-    create_overflow_file(s, *record);
-  }
+  give_storage(s, *record, true_element_count(record->dimension_sizes), Contents::zeros);
   return record;
-}
-
-bool hold_in_memory(ArrayRecord& record) noexcept {
-  try {
-    record.elements.assign(record.element_count, 0.0);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
 }
 
 ArrayPtr make_value_record(std::optional<std::string> name, double value) {
@@ -80,6 +57,9 @@ ArrayPtr take_spare_record(Session& s) {
 }
 
 void free_array_record(Session& s, ArrayPtr record) {
+  if (record && !record->name && record->on_file()) {
+    s.file_pool.keep(std::move(record->overflow_file), record->element_count);
+  }
   bool single_in_memory = record && !record->name && !record->on_file() && record->elements.size() == 1;
   // Otherwise the record goes when this call returns. The session holds
   // room for every spare record from the start, so keeping one never

@@ -53,10 +53,6 @@ using ArrayPtr = std::unique_ptr<ArrayRecord>;
 ArrayPtr make_array_record(Session& s, std::optional<std::string> name, uint16_t dimension_count,
                            std::vector<uint32_t> sizes);
 
-// Gives the record a zeroed block of element_count elements in memory;
-// false, with the record unchanged, when the block cannot be had.
-bool hold_in_memory(ArrayRecord& record) noexcept;
-
 // A single-element record held in memory whatever the limit: literal
 // operands and special variables.
 ArrayPtr make_value_record(std::optional<std::string> name, double value);
@@ -72,7 +68,8 @@ ArrayPtr take_spare_record(Session& s);
 
 // Frees the record and everything it owns; an unnamed single element in
 // memory is kept among the session's spare records instead, in its fresh
-// state, while there is room.
+// state, while there is room, and the file of an unnamed record in the
+// session's pool of files.
 void free_array_record(Session& s, ArrayPtr record);
 
 }  // namespace gridwork

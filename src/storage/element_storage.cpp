@@ -67,6 +67,78 @@ uint32_t readable(const ArrayRecord& record, uint32_t position, uint32_t count) 
   return static_cast<uint32_t>(std::min<uint64_t>(count, end - position));
 }
 
+// Gives the record a zeroed block of element_count elements in memory;
+// false, with the record unchanged, when the block cannot be had.
+bool hold_in_memory(ArrayRecord& record) noexcept {
+  try {
+    record.elements.assign(record.element_count, 0.0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// A new memory overflow file of element_count zeros.
+void create_overflow_file(Session& s, ArrayRecord& record) {
+  record.elements.clear();
+  record.elements.shrink_to_fit();
+  TempFile made;
+  {
+    // A signal between the create and the registration would leave the
+    // file behind.
+    EndSignalsHeld held;
+    made = create_temp_file(s.files);
+    if (made.file == nullptr) {
+      storage_error(s, record, not_found);
+      return;
+    }
+    // Owned from here on, so the file goes with the record even when
+    // filling it fails. Until then it is ours to remove, also when memory
+    // runs out for its owner.
+    try {
+      record.overflow_file = std::make_unique<OverflowFile>(s.files, made.path, made.identity);
+    } catch (const std::bad_alloc&) {
+      s.files.close(made.file);
+      s.files.remove(made.path.c_str());
+      throw;
+    }
+  }
+
+  // Reserved space reads back as zeros and costs no writing, yet a full
+  // disk still shows here; where the file system cannot reserve space, the
+  // zeros are written.
+  bool written = s.files.allocate(made.file, uint64_t{record.element_count} * sizeof(double));
+  if (!written && (errno == EOPNOTSUPP || errno == EINVAL)) {
+    written = write_zeros(s.files, made.file, record.element_count);
+  }
+  if (!s.files.close(made.file)) written = false;
+  if (!written) storage_error(s, record, unwritable);
+}
+
+// Gives the record a file of the session's pool when one of its element
+// count is kept. A kept file that is gone from its name, or was replaced
+// there, behind the program's back is no longer this run's to use: it
+// goes, and the next one is tried. Any other failure to open it is the
+// record's, as a failure to create a file would be.
+bool take_kept_file(Session& s, ArrayRecord& record) {
+  for (;;) {
+    std::unique_ptr<OverflowFile> file = s.file_pool.take(record.element_count);
+    if (!file) return false;
+    errno = 0;
+    std::FILE* opened = s.files.open(file->path().c_str(), "rb", file->identity());
+    if (opened == nullptr && (errno == ENOENT || errno == ELOOP)) continue;
+    record.elements.clear();
+    record.elements.shrink_to_fit();
+    if (opened == nullptr) {
+      storage_error(s, record, not_found);
+      return true;
+    }
+    s.files.close(opened);
+    record.overflow_file = std::move(file);
+    return true;
+  }
+}
+
 }  // namespace
 
 void RecurringReadFailure::keep(ArrayRecord& record, uint32_t position) {
@@ -76,19 +148,39 @@ void RecurringReadFailure::keep(ArrayRecord& record, uint32_t position) {
   file_->fail_reads_from(position);
 }
 
+void RecurringReadFailure::keep_failed_open(ArrayRecord& record) {
+  assert(record.on_file());
+  end();
+  file_ = record.overflow_file.get();
+  file_->fail_opens();
+}
+
 void RecurringReadFailure::end() {
   if (file_ != nullptr) file_->end_read_failure();
   file_ = nullptr;
 }
 
-void ElementHandle::open_file(AccessMode mode) {
+void ElementHandle::open_file(AccessMode mode, OpenFailure on_failure) {
   const OverflowFile& overflow = *record_->overflow_file;
-  file_ = overflow.files().open(overflow.path().c_str(), mode == AccessMode::read ? "rb" : "r+b",
-                               overflow.identity());
+  if (!overflow.opens_fail()) {
+    file_ = overflow.files().open(overflow.path().c_str(), mode == AccessMode::read ? "rb" : "r+b",
+                                  overflow.identity());
+  }
   if (file_ == nullptr) {
     ok_ = false;
-    storage_error(*session_, *record_, not_found);
+    if (on_failure == OpenFailure::waits) {
+      waiting_ = not_found;
+    } else {
+      storage_error(*session_, *record_, not_found);
+    }
   }
+}
+
+void ElementHandle::raise_waiting() {
+  const char* detail = waiting_;
+  waiting_ = nullptr;
+  ok_ = false;
+  storage_error(*session_, *record_, detail);
 }
 
 bool SharedElements::read(uint32_t position, double* out, uint32_t count) const {
@@ -116,14 +208,14 @@ bool SharedElements::write(uint32_t position, const double* in, uint32_t count) 
 
 void ElementHandle::fail(AccessMode mode) {
   ok_ = false;
-  read_error_waits_ = false;
+  waiting_ = nullptr;
   storage_error(*session_, *record_, mode == AccessMode::read ? unreadable : unwritable);
 }
 
 // Here the elements are on file, or the range lies past them.
 bool ElementHandle::read_file(uint32_t position, double* out, uint32_t count) {
   if (read_file_some(position, out, count) == count) return true;
-  if (read_error_waits_) fail(AccessMode::read);
+  if (waiting_ != nullptr) raise_waiting();
   return false;
 }
 
@@ -133,7 +225,7 @@ uint32_t ElementHandle::read_file_some(uint32_t position, double* out, uint32_t 
   if (!ok_) return 0;
   if (!within(*record_, position, count) || file_ == nullptr) {
     ok_ = false;
-    read_error_waits_ = true;
+    waiting_ = unreadable;
     return 0;
   }
   const uint32_t may_read = readable(*record_, position, count);
@@ -145,7 +237,7 @@ uint32_t ElementHandle::read_file_some(uint32_t position, double* out, uint32_t 
   }
   if (got != size_t{count} * sizeof(double)) {
     ok_ = false;
-    read_error_waits_ = true;
+    waiting_ = unreadable;
     return static_cast<uint32_t>(got / sizeof(double));
   }
   file_position_ += count;
@@ -228,52 +320,22 @@ void restore_first_element(Session& s, ArrayRecord& record, double value) {
   file.close();
 }
 
-void give_storage(Session& s, ArrayRecord& record) {
+void give_storage(Session& s, ArrayRecord& record, uint64_t element_count, Contents contents) {
   assert(!record.on_file() && record.elements.size() == 1 && record.elements[0] == 0.0);
-  bool in_memory = record.element_count <= s.in_memory_limit &&
-                   (record.element_count == record.elements.size() || hold_in_memory(record));
-  if (!in_memory) create_overflow_file(s, record);
-}
-
-void create_overflow_file(Session& s, ArrayRecord& record) {
-  record.elements.clear();
-  record.elements.shrink_to_fit();
-  record.overflow_file.reset();
-  if (record.element_count > max_addressable_elements) {
+  // Nothing is made for such a count: the refused record holds no
+  // elements, so nothing can read past them.
+  if (element_count > max_addressable_elements) {
+    record.element_count = 0;
+    record.elements.clear();
     storage_error(s, record, too_large);
     return;
   }
-  TempFile made;
-  {
-    // A signal between the create and the registration would leave the
-    // file behind.
-    EndSignalsHeld held;
-    made = create_temp_file(s.files);
-    if (made.file == nullptr) {
-      storage_error(s, record, not_found);
-      return;
-    }
-    // Owned from here on, so the file goes with the record even when
-    // filling it fails. Until then it is ours to remove, also when memory
-    // runs out for its owner.
-    try {
-      record.overflow_file = std::make_unique<OverflowFile>(s.files, made.path, made.identity);
-    } catch (const std::bad_alloc&) {
-      s.files.close(made.file);
-      s.files.remove(made.path.c_str());
-      throw;
-    }
-  }
-
-  // Reserved space reads back as zeros and costs no writing, yet a full
-  // disk still shows here; where the file system cannot reserve space, the
-  // zeros are written.
-  bool written = s.files.allocate(made.file, uint64_t{record.element_count} * sizeof(double));
-  if (!written && (errno == EOPNOTSUPP || errno == EINVAL)) {
-    written = write_zeros(s.files, made.file, record.element_count);
-  }
-  if (!s.files.close(made.file)) written = false;
-  if (!written) storage_error(s, record, unwritable);
+  record.element_count = static_cast<uint32_t>(element_count);
+  bool in_memory = record.element_count <= s.in_memory_limit &&
+                   (record.element_count == record.elements.size() || hold_in_memory(record));
+  if (in_memory) return;
+  if (contents == Contents::written_first && take_kept_file(s, record)) return;
+  create_overflow_file(s, record);
 }
 
 }  // namespace gridwork

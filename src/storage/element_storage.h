@@ -20,6 +20,12 @@ struct Session;
 
 enum class AccessMode { read, write };  // "rb", "r+b"
 
+// What a handle whose file does not open does: raise its "not found" at
+// once, or leave it waiting as a short read leaves its read error, for an
+// owner that gives its work up to an evaluation that meets the failure
+// later in its own order.
+enum class OpenFailure { raised, waits };
+
 // The elements of an open handle for several threads at once. Every move is
 // positioned on its own and changes nothing in the handle, so threads may
 // read any elements together and write elements that no other thread
@@ -47,21 +53,22 @@ class ElementHandle {
   // copies nor moves. Opening and closing are inline for elements in
   // memory, which have nothing to open or close: every operation on single
   // values opens and closes a few handles.
-  ElementHandle(Session& s, ArrayRecord& record, AccessMode mode)
+  ElementHandle(Session& s, ArrayRecord& record, AccessMode mode,
+                OpenFailure on_failure = OpenFailure::raised)
       : session_(&s), record_(&record), last_was_write_(mode == AccessMode::write) {
-    if (record.on_file()) open_file(mode);
+    if (record.on_file()) open_file(mode, on_failure);
   }
   ElementHandle(const ElementHandle&) = delete;
   ElementHandle& operator=(const ElementHandle&) = delete;
-  // Closes, ignoring the result. A read error still waiting goes unraised:
+  // Closes, ignoring the result. An error still waiting goes unraised:
   // a pass that did not close its handle ended for a reason of its own (an
   // error raised, or memory that ran out), which is the one to report.
   ~ElementHandle() {
-    read_error_waits_ = false;
+    waiting_ = nullptr;
     close();
   }
 
-  bool ok() const { return ok_; }            // false after any failure
+  bool ok() const { return ok_; }  // false after any failure
   ArrayRecord& record() const { return *record_; }
 
   // Elements position .. position+count-1, in storage order. Inline for
@@ -87,9 +94,10 @@ class ElementHandle {
     return true;
   }
   // Flushes written elements and closes; raises the write error of a failed
-  // flush, or the read error that a short read left waiting. Idempotent.
+  // flush, or the error that a short read or an open left waiting.
+  // Idempotent.
   bool close() {
-    if (read_error_waits_) fail(AccessMode::read);
+    if (waiting_ != nullptr) raise_waiting();
     return file_ == nullptr ? ok_ : close_file();
   }
 
@@ -110,7 +118,8 @@ class ElementHandle {
   bool in_memory_within(uint32_t position, uint32_t count) const {
     return ok_ && !record_->on_file() && uint64_t{position} + count <= record_->elements.size();
   }
-  void open_file(AccessMode mode);
+  void open_file(AccessMode mode, OpenFailure on_failure);
+  void raise_waiting();
   bool read_file(uint32_t position, double* out, uint32_t count);
   uint32_t read_file_some(uint32_t position, double* out, uint32_t count);
   bool write_file(uint32_t position, const double* in, uint32_t count);
@@ -122,15 +131,17 @@ class ElementHandle {
   std::FILE* file_ = nullptr;   // none when the elements are in memory
   uint64_t file_position_ = 0;  // element position the file stands at
   bool ok_ = true;
-  bool read_error_waits_ = false;  // a short read failed the handle; its error is not raised yet
-  bool dirty_ = false;          // written since the last flush
-  bool last_was_write_ = false; // a switch between reading and writing needs a seek
+  const char* waiting_ =
+      nullptr;          // the detail of a failure not raised yet: a short read's or an open's
+  bool dirty_ = false;  // written since the last flush
+  bool last_was_write_ = false;  // a switch between reading and writing needs a seek
 };
 
 // While it lives, the reads of one record's file fail from an element on,
-// as if the file ended there. A pass given up at a failed read leaves the
-// failure to the evaluation that does its work again, which so meets it at
-// the same element, also where the fault itself would not come again.
+// as if the file ended there, or every open of it fails. A pass given up
+// at a failed read or open leaves the failure to the evaluation that does
+// its work again, which so meets it at the same element, also where the
+// fault itself would not come again.
 class RecurringReadFailure {
  public:
   RecurringReadFailure() = default;
@@ -141,6 +152,8 @@ class RecurringReadFailure {
   // Reads of `record`, on file, fail from `position` on; a failure kept
   // before is given up.
   void keep(ArrayRecord& record, uint32_t position);
+  // Opens of `record`, on file, fail; a failure kept before is given up.
+  void keep_failed_open(ArrayRecord& record);
 
  private:
   void end();
@@ -171,13 +184,23 @@ void write_first_element(Session& s, ArrayRecord& record, double value);
 // variable back its value after a failure. Keeps the error that was set.
 void restore_first_element(Session& s, ArrayRecord& record, double value);
 
-// Gives the record a new memory overflow file of element_count zeros.
-void create_overflow_file(Session& s, ArrayRecord& record);
+// What the elements of a record given storage hold: zeros, or, for a work
+// matrix whose operation writes every element before anything reads it,
+// whatever a file kept in the session's pool holds.
+enum class Contents { zeros, written_first };
 
-// Gives a fresh record (one element 0.0 in memory, its shape already set)
-// the storage its element count needs: in memory up to the in-memory
-// limit, otherwise a new memory overflow file.
-void give_storage(Session& s, ArrayRecord& record);
+// Gives a fresh record (one element 0.0 in memory, its dimensions already
+// set) `element_count` elements: in memory up to the in-memory limit while
+// a zeroed block of them can be had, otherwise in a memory overflow file,
+// a kept one when the contents allow, or a new one of zeros. A count past
+// the addressable elements is refused with error 20 "is too large", and the
+// record then holds no elements.
+void give_storage(Session& s, ArrayRecord& record, uint64_t element_count, Contents contents);
+
+// The storage of a fresh work matrix of a set element count.
+inline void give_storage(Session& s, ArrayRecord& record) {
+  give_storage(s, record, record.element_count, Contents::written_first);
+}
 
 // Elements moved per block in whole-array passes (64 KiB of doubles). The
 // stress build makes blocks small, so that short scripts cross their

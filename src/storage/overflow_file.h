@@ -27,13 +27,21 @@ class OverflowFile {
   // every element but while a RecurringReadFailure keeps a failed read.
   uint32_t reads_fail_from() const { return reads_fail_from_; }
   void fail_reads_from(uint32_t position) { reads_fail_from_ = position; }
-  void end_read_failure() { reads_fail_from_ = UINT32_MAX; }
+  // Whether every open fails, as if the file were not there: only while a
+  // RecurringReadFailure keeps a failed open.
+  bool opens_fail() const { return opens_fail_; }
+  void fail_opens() { opens_fail_ = true; }
+  void end_read_failure() {
+    reads_fail_from_ = UINT32_MAX;
+    opens_fail_ = false;
+  }
 
  private:
   FileSystem& files_;
   std::string path_;
   FileIdentity identity_;  // of the file made at path_
   uint32_t reads_fail_from_ = UINT32_MAX;
+  bool opens_fail_ = false;
 };
 
 }  // namespace gridwork

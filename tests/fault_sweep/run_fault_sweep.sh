@@ -39,12 +39,13 @@
 #    reported), from a call made while an earlier error was set, from a
 #    call of a worker thread of the matrix product when a floating-point
 #    trap in another worker ended the run before the failure could be
-#    reported, or from a read in a statement that then traps: the product
-#    reads ahead of the written order (in a worker, or in its search for
-#    the first fault), and a statement computed in one pass gives the pass
-#    up at a failed read and meets the failure only where its operators,
-#    one at a time, read that element, which an operator before them that
-#    traps never lets them reach;
+#    reported, or from a read or an open in a statement that then traps:
+#    the product reads ahead of the written order (in a worker, or in its
+#    search for the first fault), and a statement computed in one pass
+#    gives the pass up at a failed read or open and meets the failure only
+#    where its operators, one at a time, read that element or open that
+#    operand, which an operator before them that traps never lets them
+#    reach;
 #  - a call of a unit that the expected output reports with a storage
 #    error anyway (a case that replaces or cuts short a file behind the
 #    program's back) gives that same report: the output is the expected
@@ -150,7 +151,7 @@ check_run() {
   if cmp -s "$out" "$expected"; then
     if [[ -n $kind && $kind != close && $kind != remove && $pending != 1 ]] &&
        ! [[ $worker == 1 && $status == 3 ]] &&
-       ! [[ $kind == read && $status == 3 && $trap_line == "$line" ]] &&
+       ! [[ ($kind == read || $kind == open) && $status == 3 && $trap_line == "$line" ]] &&
        ! storage_report_on "$expected" "$line"; then
       echo "the failed $kind on line $line left no trace in the output"
     fi

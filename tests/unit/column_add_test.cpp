@@ -11,6 +11,7 @@
 
 #include "platform/interrupt.h"
 #include "storage/element_storage.h"
+#include "storage/file_pool.h"
 #include "test_session.h"
 
 namespace gridwork {
@@ -89,6 +90,12 @@ TEST(ColumnAddInterruptTest, ACtrlCWhileTheWorkMatricesOfAValueAreFreedEndsTheCo
   std::ostringstream out, err;
   Session s{in, out, err, files};
   s.in_memory_limit = 0;  // the value's work matrix lives in a file
+  // Files kept of another size fill the pool, so that keeping the value's
+  // lets one go, removed while the value's work matrices are freed.
+  for (size_t i = 0; i < file_pool_files; ++i) {
+    free_array_record(s, make_array_record(s, std::nullopt, 1, {2}));
+  }
+  ASSERT_EQ(directory.file_count(), file_pool_files);
   InterruptsCaught caught;
   s.lines.statement_buffer = "add:";
   s.driver.statement_complete = true;
@@ -96,10 +103,12 @@ TEST(ColumnAddInterruptTest, ACtrlCWhileTheWorkMatricesOfAValueAreFreedEndsTheCo
   report_error(s, s.driver.current_line);
   // The line end ends the "^C" the terminal has echoed.
   EXPECT_EQ(out.str(), "\nERROR ON LINE 1:\nInterrupted.\n");
-  EXPECT_EQ(directory.file_count(), 0u);
+  EXPECT_EQ(directory.file_count(), s.file_pool.size());
   std::string rest;
   std::getline(in, rest);
   EXPECT_EQ(rest, "endadd");
+  s.file_pool.clear();
+  EXPECT_EQ(directory.file_count(), 0u);
 }
 
 }  // namespace

@@ -86,7 +86,9 @@ TEST_F(DefinitionTest, AWholeResultIsHandedOverAndLeavesNoFileBehind) {
   run("b = 1, 2, 3, 4, 5, 6");
   run("b = b * 2 - b");
   EXPECT_EQ(run("b"), fields({1, 2, 3}) + fields({4, 5, 6}));
-  EXPECT_EQ(file_count(), 1u);
+  // b's file, and the one it had, kept for the next result.
+  EXPECT_EQ(s.file_pool.size(), 1u);
+  EXPECT_EQ(file_count(), 2u);
 }
 
 TEST_F(DefinitionTest, ElementAssignmentThatCannotPositionItsFile) {

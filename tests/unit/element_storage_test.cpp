@@ -20,6 +20,7 @@
 #include "eval/work_matrices.h"
 #include "faulty_file_system.h"
 #include "session.h"
+#include "storage/file_pool.h"
 #include "test_session.h"
 
 namespace gridwork {
@@ -456,8 +457,12 @@ TEST_F(ElementStorageTest, WorkMatricesTakeTheSourceShapeAndAreReleasedWithTheir
   EXPECT_EQ(contents(*matrix), std::vector<double>(10000, 0.0));
   EXPECT_EQ(directory.names().size(), 2u);
   release_work_matrices(s);
-  EXPECT_EQ(directory.names(), std::vector<std::string>{source->overflow_file->path()});
+  // The work matrix's file is kept for the next one, and goes when the
+  // pool lets it go.
+  EXPECT_EQ(s.file_pool.size(), 1u);
   source.reset();
+  EXPECT_EQ(directory.names().size(), 1u);
+  s.file_pool.clear();
   EXPECT_TRUE(directory.names().empty());
 }
 
@@ -495,7 +500,107 @@ TEST_F(ElementStorageTest, ASingleWorkMatrixOnFileIsNotKept) {
   EXPECT_EQ(directory.names().size(), 1u);
   release_work_matrices(s);
   EXPECT_TRUE(s.spare_records.empty());
+  EXPECT_EQ(s.file_pool.size(), 1u);
+  s.file_pool.clear();
   EXPECT_TRUE(directory.names().empty());
+}
+
+// The file of a released work matrix serves the next work matrix of its
+// element count, unless it is no longer the file made for it; a file that
+// can not be opened is the new work matrix's error. A new array is made
+// with zeros, never on a kept file.
+TEST_F(ElementStorageTest, AKeptFileServesTheNextWorkMatrixOfItsSizeWhileItIsOurs) {
+  enum class Then { taken, made, error };
+  struct Case {
+    const char* what;  // done to the kept file before the next work matrix
+    Then then;
+  };
+  const Case cases[] = {
+      {"nothing", Then::taken},           {"removed", Then::made},
+      {"replaced by a copy", Then::made}, {"replaced by a link to a's file", Then::made},
+      {"not opened", Then::error},
+  };
+  ArrayPtr a = array("a", {9000});
+  fill(*a, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArrayRecord* first = make_work_matrix_like(s, *a);
+    ASSERT_NE(first, nullptr);
+    fill(*first, 5.0);
+    const std::string path = first->overflow_file->path();
+    release_work_matrices(s);
+    ASSERT_EQ(s.file_pool.size(), 1u);
+    const std::string what = c.what;
+    if (what == "removed") fs::remove(path);
+    if (what == "replaced by a copy") {
+      fs::copy_file(path, "copy");
+      fs::rename("copy", path);
+    }
+    if (what == "replaced by a link to a's file") {
+      fs::remove(path);
+      fs::create_symlink(a->overflow_file->path(), path);
+    }
+    if (what == "not opened") files.fail_at(1, FileCall::open);
+    files.reset_counts();
+
+    ArrayRecord* next = make_work_matrix_like(s, *a);
+    EXPECT_EQ(s.file_pool.size(), 0u);
+    if (c.then == Then::error) {
+      EXPECT_EQ(next, nullptr);
+      expect_error("--INTERNAL WORK MATRIX-- not found");
+      s.error = {};
+    } else {
+      ASSERT_NE(next, nullptr);
+      EXPECT_EQ(next->overflow_file->path() == path, c.then == Then::taken);
+      EXPECT_EQ(files.calls(FileCall::create), c.then == Then::made ? 1u : 0u);
+      fill(*next, 2.0);
+      EXPECT_EQ(contents(*next)[8999], 9001.0);
+    }
+    // Only a's file and the one in use stay; whatever was put at the kept
+    // file's name went with it, and a keeps its elements.
+    EXPECT_EQ(directory.file_count(), next != nullptr ? 2u : 1u);
+    EXPECT_EQ(contents(*a)[8999], 9000.0);
+    release_work_matrices(s);
+    s.file_pool.clear();
+  }
+
+  ArrayRecord* last = make_work_matrix_like(s, *a);
+  ASSERT_NE(last, nullptr);
+  fill(*last, 5.0);
+  release_work_matrices(s);
+  // Another size, and a new array of this one, each make a file of their
+  // own; the new array holds zeros.
+  ArrayPtr other = array(nullptr, {9001});
+  ArrayPtr zeros = array("z", {9000});
+  EXPECT_EQ(s.file_pool.size(), 1u);
+  EXPECT_EQ(contents(*zeros), std::vector<double>(9000, 0.0));
+  // A named array's file is not kept.
+  zeros.reset();
+  EXPECT_EQ(directory.file_count(), 3u);
+}
+
+// At most file_pool_files files are kept, the newest; a file larger than
+// file_pool_bytes is not kept at all.
+TEST_F(ElementStorageTest, ThePoolKeepsTheNewestFilesWithinItsBounds) {
+  s.in_memory_limit = 0;
+  for (uint32_t n = 1; n <= file_pool_files + 2; ++n) {
+    free_array_record(s, array(nullptr, {n}));
+  }
+  EXPECT_EQ(s.file_pool.size(), file_pool_files);
+  EXPECT_EQ(directory.file_count(), file_pool_files);
+  EXPECT_EQ(s.file_pool.take(1), nullptr);
+  EXPECT_EQ(s.file_pool.take(2), nullptr);
+  EXPECT_NE(s.file_pool.take(3), nullptr);
+  EXPECT_EQ(directory.file_count(), file_pool_files - 1);
+
+  // Its space is refused, to keep the disk free; the file is its record's.
+  files.fail_at(1, FileCall::allocate);
+  ArrayPtr large = array(nullptr, {static_cast<uint32_t>(file_pool_bytes / sizeof(double)) + 1});
+  ASSERT_TRUE(large->on_file());
+  s.error = {};
+  free_array_record(s, std::move(large));
+  EXPECT_EQ(s.file_pool.size(), file_pool_files - 1);
+  EXPECT_EQ(directory.file_count(), file_pool_files - 1);
 }
 
 TEST_F(ElementStorageTest, AWorkMatrixWhoseFileFailsIsStillReleased) {
@@ -607,10 +712,12 @@ TEST_F(ElementStorageTest, EveryFailingCallOfAnOperationIsOneErrorAndHarmsNothin
     s.error = {};
     release_work_matrices(s);
     EXPECT_EQ(contents(*a), before) << "call " << nth;
-    EXPECT_EQ(directory.names(), std::vector<std::string>{a->overflow_file->path()}) << "call " << nth;
+    // a's file, and the work matrix's when it is kept for the next one.
+    EXPECT_EQ(directory.file_count(), 1 + s.file_pool.size()) << "call " << nth;
     if (!fired) break;
   }
   a.reset();
+  s.file_pool.clear();
   EXPECT_TRUE(directory.names().empty());
 }
 

@@ -469,8 +469,9 @@ TEST_F(StorageParityTest, AFailingReadStopsTheOperationWithTheOperandsName) {
   EXPECT_EQ(matrix_product(s, *named("m", {100, 100}), *named("n", {100, 100})), nullptr);
   expect_error(ErrorCode::overflow_file_fault, "[n] can not be read from");
   release_work_matrices(s);
-  EXPECT_EQ(directory.file_count(), named_files + 2);
-  // The work matrices' files went with the release; the operands are unchanged.
+  EXPECT_EQ(directory.file_count(), named_files + 2 + s.file_pool.size());
+  // The work matrices' files went with the release, or are kept for the
+  // next ones; the operands are unchanged.
   EXPECT_EQ(contents(*b)[19999], 20000);
 }
 

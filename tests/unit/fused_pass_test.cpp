@@ -143,6 +143,8 @@ TEST_P(FusedPassTest, GivesTheBitsReportsAndErrorsOfOneOperatorAtATime) {
     SCOPED_TRACE(c.fused);
     run("f = a*0");  // a known value, which a failed statement leaves
     const std::vector<uint64_t> before = bits_of("f");
+    // The result's file is made, not taken from the files kept.
+    s.file_pool.clear();
     files.reset_counts();
     err.str("");
     out.str("");
@@ -170,17 +172,34 @@ TEST_P(FusedPassTest, GivesTheBitsReportsAndErrorsOfOneOperatorAtATime) {
       EXPECT_EQ(files_made, 1u);
     }
   }
-  EXPECT_EQ(file_count(), files_before);
+  EXPECT_EQ(file_count(), files_before + s.file_pool.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(InMemoryAndOnFile, FusedPassTest, ::testing::Bool());
 
 using FusedReadFailureTest = FusedPassTest;
 
-// A read that fails once in the pass, in a later block of a, fails again
-// where the operators one by one read that block: after the report of the
-// square root over the whole of c, whose last element alone reports.
-TEST_F(FusedReadFailureTest, AReadFailedInThePassFailsAgainAfterTheOperatorsBefore) {
+// A read or an open that fails once in the pass fails again where the
+// operators one by one meet it: after the report of the square root over
+// the whole of c, whose last element alone reports. The single value x is
+// read before the pass's blocks, the arrays c and a block by block.
+TEST_F(FusedReadFailureTest, AFailureInThePassComesAgainAfterTheOperatorsBefore) {
+  struct FailureCase {
+    const char* statement;
+    unsigned nth;
+    FileCall kind;
+    const char* message;
+  };
+  const FailureCase failure_cases[] = {
+      // The fourth read is a's second block.
+      {"f = sqrt(c)*2 + a", 4, FileCall::read,
+       "Memory overflow file for [a] can not be read from."},
+      // c opens first, then a.
+      {"f = sqrt(c)*2 + a", 2, FileCall::open, "Memory overflow file for [a] not found."},
+      {"f = sqrt(c)*x + a", 1, FileCall::read,
+       "Memory overflow file for [x] can not be read from."},
+      {"f = sqrt(c)*x + a", 1, FileCall::open, "Memory overflow file for [x] not found."},
+  };
   const uint32_t n = 3 * block_elements + 5;
   s.in_memory_limit = 0;
   make("a", values_of_a(n));
@@ -188,23 +207,28 @@ TEST_F(FusedReadFailureTest, AReadFailedInThePassFailsAgainAfterTheOperatorsBefo
   c.back() = -1.0;
   make("c", c);
   make("f", std::vector<double>(n, 7.0));
+  make("x", {3.0});
   const std::string sqrt_reports = run_reporting("u = sqrt(c)").second;
   ASSERT_FALSE(sqrt_reports.empty());
-  const std::vector<uint64_t> before = bits_of("f");
   const size_t files_before = file_count();
 
-  // Block by block, c and then a: the fourth read is a's second block.
-  files.fail_at(4, FileCall::read);
-  const auto [printed, reports] = run_reporting("f = sqrt(c)*2 + a");
-  EXPECT_TRUE(files.fired());
-  EXPECT_EQ(reports, sqrt_reports);
-  EXPECT_NE(printed.find("Memory overflow file for [a] can not be read from."), std::string::npos)
-      << printed;
-  EXPECT_EQ(bits_of("f"), before);
-  EXPECT_EQ(file_count(), files_before);
+  for (const FailureCase& failure : failure_cases) {
+    SCOPED_TRACE(failure.message);
+    const std::vector<uint64_t> before = bits_of("f");
+    // The result's file is made, not taken from the files kept, so that the
+    // opens counted are the operands'.
+    s.file_pool.clear();
+    files.fail_at(failure.nth, failure.kind);
+    const auto [printed, reports] = run_reporting(failure.statement);
+    EXPECT_TRUE(files.fired());
+    EXPECT_EQ(reports, sqrt_reports);
+    EXPECT_NE(printed.find(failure.message), std::string::npos) << printed;
+    EXPECT_EQ(bits_of("f"), before);
+    EXPECT_EQ(file_count(), files_before + s.file_pool.size());
 
-  // Kept for that statement only.
-  EXPECT_EQ(run_reporting("f = a*2 + a"), std::make_pair(std::string(), std::string()));
+    // Kept for that statement only.
+    EXPECT_EQ(run_reporting("f = a*x + a"), std::make_pair(std::string(), std::string()));
+  }
 }
 
 }  // namespace

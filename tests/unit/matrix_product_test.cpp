@@ -135,7 +135,7 @@ TEST_F(MatrixProductTest, AFailedReadInAWorkerIsOneErrorAndTheResultGoes) {
     EXPECT_EQ(s.error.detail, "[m] can not be read from");
     s.error = {};
     release_work_matrices(s);
-    EXPECT_EQ(directory.file_count(), named_files);
+    EXPECT_EQ(directory.file_count(), named_files + s.file_pool.size());
   }
   EXPECT_EQ(bits(contents(*m)), bits(values));
 }
@@ -216,7 +216,12 @@ TEST_F(MatrixProductTest, MemoryThatRunsOutInAnyThreadIsOneErrorAndTheBuffersSta
     for (; nth < 5000; ++nth) {
       const pid_t child = ::fork();
       ASSERT_NE(child, -1);
-      if (child == 0) std::_Exit(run_child(warm, nth));
+      if (child == 0) {
+        // Ended without the session's end, which removes the kept files.
+        const int outcome = run_child(warm, nth);
+        s.file_pool.clear();
+        std::_Exit(outcome);
+      }
       int status = 0;
       ASSERT_EQ(::waitpid(child, &status, 0), child);
       ASSERT_TRUE(WIFEXITED(status)) << "allocation " << nth << " ended the process";
