@@ -7,7 +7,6 @@ namespace gridwork {
 
 void FilePool::keep(std::unique_ptr<OverflowFile> file, uint32_t element_count) noexcept {
   const uint64_t bytes = bytes_of(element_count);
-  if (bytes > file_pool_bytes) return;
   while (!kept_.empty() && (kept_.size() == file_pool_files || bytes_ + bytes > file_pool_bytes)) {
     bytes_ -= bytes_of(kept_.front().element_count);
     kept_.erase(kept_.begin());

@@ -14,7 +14,9 @@
 
 namespace gridwork {
 
-// The bytes of files kept at most; a larger file is not kept at all.
+// The bytes of files kept at most. A larger file is kept alone, the others
+// let go for it, so that results of one large size still reuse their
+// pages: the disk then holds at most one file beyond the arrays in use.
 inline constexpr uint64_t file_pool_bytes = uint64_t{256} << 20;
 // The files kept at most, room for which the pool holds from the start.
 inline constexpr size_t file_pool_files = 16;

@@ -580,7 +580,7 @@ TEST_F(ElementStorageTest, AKeptFileServesTheNextWorkMatrixOfItsSizeWhileItIsOur
 }
 
 // At most file_pool_files files are kept, the newest; a file larger than
-// file_pool_bytes is not kept at all.
+// file_pool_bytes is kept alone, and goes when the next file is kept.
 TEST_F(ElementStorageTest, ThePoolKeepsTheNewestFilesWithinItsBounds) {
   s.in_memory_limit = 0;
   for (uint32_t n = 1; n <= file_pool_files + 2; ++n) {
@@ -599,8 +599,12 @@ TEST_F(ElementStorageTest, ThePoolKeepsTheNewestFilesWithinItsBounds) {
   ASSERT_TRUE(large->on_file());
   s.error = {};
   free_array_record(s, std::move(large));
-  EXPECT_EQ(s.file_pool.size(), file_pool_files - 1);
-  EXPECT_EQ(directory.file_count(), file_pool_files - 1);
+  EXPECT_EQ(s.file_pool.size(), 1u);
+  EXPECT_EQ(directory.file_count(), 1u);
+  free_array_record(s, array(nullptr, {1}));
+  EXPECT_EQ(s.file_pool.size(), 1u);
+  EXPECT_EQ(directory.file_count(), 1u);
+  EXPECT_NE(s.file_pool.take(1), nullptr);
 }
 
 TEST_F(ElementStorageTest, AWorkMatrixWhoseFileFailsIsStillReleased) {
