@@ -60,7 +60,7 @@ void run_gathered_statement(Session& s) {
   if (!s.failed() && !s.driver.line_discarded) {
     cut_at_semicolon(buffer);
     note_unit(s, buffer);
-    run_statement(s);
+    run_statement(s, buffer);
   }
 }
 
