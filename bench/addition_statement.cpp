@@ -54,8 +54,7 @@ void statement_c_equals_a_plus_b(benchmark::State& state) {
   Arrays arrays;
   if (!arrays.c->on_file()) state.SkipWithError("the arrays are not on file");
   for (auto _ : state) {
-    arrays.s.lines.statement_buffer = "c = a + b";
-    run_statement(arrays.s);
+    run_statement(arrays.s, "c = a + b");
     if (arrays.s.failed()) {
       state.SkipWithError(arrays.s.error.detail.c_str());
       break;

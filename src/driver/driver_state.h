@@ -13,6 +13,14 @@ namespace gridwork {
 // What the next line read continues; at a terminal it chooses the prompt.
 enum class Continuing : int16_t { nothing, statement, column };
 
+// A name of an expression as the scanner takes it (driver/expression_text.h).
+struct TypedName {
+  std::string name;              // at most 21 characters, trimmed
+  bool bracket_follows = false;  // ( [ or { after optional white space
+  bool assigned = false;         // '=' after optional white space
+  bool first = false;            // the text's first token
+};
+
 // What the hints of the unit in hand look at (driver/hints.h).
 struct HintFacts {
   // The detail's room is taken once, so that keeping a report never
@@ -20,7 +28,8 @@ struct HintFacts {
   HintFacts() { detail.reserve(detail_capacity); }
 
   std::string expressions;             // the expressions the unit runs, as typed
-  std::vector<std::string> new_names;  // names in them that named nothing before the unit ran
+  std::vector<TypedName> names;        // the names in them, in order (typed_names)
+  std::vector<std::string> new_names;  // those that named nothing before the unit ran
   ErrorCode reported = ErrorCode::none;  // the error reported for the unit
   std::string detail;                  // its detail text
 };

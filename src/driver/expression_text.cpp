@@ -142,14 +142,12 @@ std::string text_between(std::string_view text, const std::vector<Token>& tokens
 
 }  // namespace
 
-std::string expression_text(std::string_view unit_text) {
-  std::optional<CommandRecord> command = recognize_command(unit_text);
-  if (!command) return std::string(unit_text);
-  if (command->command_type != CommandType::print_items || !command->argument) return {};
+std::string expression_text(const CommandRecord& command) {
+  if (command.command_type != CommandType::print_items || !command.argument) return {};
   // A quoted text ends the item before it, as a comma would.
   std::string items;
   bool quoted = false;
-  for (char c : *command->argument) {
+  for (char c : *command.argument) {
     if (c == '"') {
       quoted = !quoted;
       if (quoted) items += ',';

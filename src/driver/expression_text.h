@@ -7,19 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/driver_state.h"
+
 namespace gridwork {
 
-// The expressions of a unit's text: a statement's whole text; a print:
-// command's items, its quoted texts blanked out; nothing of any other
-// command.
-std::string expression_text(std::string_view unit_text);
+struct CommandRecord;
 
-struct TypedName {
-  std::string name;              // as the scanner takes it: at most 21 characters, trimmed
-  bool bracket_follows = false;  // ( [ or { after optional white space
-  bool assigned = false;         // '=' after optional white space
-  bool first = false;            // the text's first token
-};
+// The expressions of a command: a print: command's items, its quoted texts
+// blanked out; nothing of any other command. A statement's are its whole
+// text.
+std::string expression_text(const CommandRecord& command);
 
 // The names of the text in order. The name a create, dimension or
 // redimension statement gives its array is left out: the statement makes it.

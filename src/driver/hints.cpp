@@ -27,17 +27,17 @@ enum class Moment {
   unit_ended,  // a unit ran and was reported; the hint follows its output
 };
 
-// What a hint's condition and text may look at.
+// What a hint may look at.
 struct Scene {
   Session& s;
   const LineRecord* line;  // at line_read: the line read
+  bool asks_for_help;      // at line_read: the line is a request for help
   const HintFacts& unit;   // at unit_ended: what the unit ran and what it reported
 };
 
 struct Hint {
   Moment moment;
-  bool (*fires)(const Scene&);
-  std::string (*text)(const Scene&);
+  std::optional<std::string> (*text)(const Scene&);  // none when the hint does not fire
 };
 
 std::string normalised(std::string_view line_text) {
@@ -53,8 +53,8 @@ bool asks_for_help(const LineRecord& line) {
 }
 
 // A line that someone would type to leave, to ask or to run a command.
-bool is_keyword_line(const LineRecord& line) {
-  return asks_for_help(line) || recognize_command(line.text).has_value();
+bool is_keyword_line(const Scene& scene) {
+  return scene.asks_for_help || recognize_command(scene.line->text).has_value();
 }
 
 bool is_new(const Scene& scene, const std::string& name) {
@@ -97,121 +97,116 @@ std::string formatted(const char* format, double first, double second, double th
   return text;
 }
 
+using HintText = std::optional<std::string>;
+
+// -x^2 is (-x)^2: the sign is applied to its operand at once.
+HintText signed_power_hint(const Scene& scene) {
+  std::optional<SignedPower> power = signed_power(scene.unit.expressions);
+  if (!power) return std::nullopt;
+  const std::string& x = power->operand;
+  const std::string& n = power->exponent;
+  return "-" + x + "^" + n + " is (-" + x + ")^" + n + " here; write -(" + x + "^" + n +
+         ") to negate the power";
+}
+
+// The numerical methods gave up: the settings that bound them.
+HintText iteration_limit_hint(const Scene& scene) {
+  if (scene.unit.reported != ErrorCode::iteration_limit) return std::nullopt;
+  double iterations = special_value(scene.s, *scene.s.specials.max_iterations);
+  double tolerance = special_value(scene.s, *scene.s.specials.tolerance);
+  return formatted("_max_iterations is %g, _tolerance %g; allow more iterations "
+                   "(_max_iterations = %g;) or loosen _tolerance",
+                   iterations, tolerance, std::max(iterations, 1.0) * 100);
+}
+
+HintText help_hint(const Scene& scene) {
+  if (!scene.asks_for_help) return std::nullopt;
+  return "the reference is " + std::string(reference_path) + ", examples in " +
+         std::string(examples_path) + ", and man gridwork";
+}
+
+// A command or a request for help typed while a statement is open is
+// statement text.
+bool continues_open_statement(const Scene& scene) {
+  if (scene.line->text.find(';') != std::string::npos) return false;
+  switch (scene.s.driver.continuing) {
+    case Continuing::statement:
+      return is_keyword_line(scene);
+    case Continuing::nothing:
+      return scene.asks_for_help;  // not a command: it begins a statement
+    case Continuing::column:
+      return false;
+  }
+  return false;
+}
+
+HintText open_statement_hint(const Scene& scene) {
+  if (!continues_open_statement(scene)) return std::nullopt;
+  uint32_t first = scene.s.driver.continuing == Continuing::nothing ? scene.line->line_number
+                                                                    : scene.s.driver.current_line;
+  return "the statement begun on line " + std::to_string(first) +
+         " is still open; end it with ';' or drop it with Ctrl-C";
+}
+
+// The same inside a column of values, whose lines are all values.
+HintText open_column_hint(const Scene& scene) {
+  if (scene.s.driver.continuing != Continuing::column || !is_keyword_line(scene))
+    return std::nullopt;
+  return "the column of values is still open; end it with " + std::string(column_end_keyword) +
+         " or drop it with Ctrl-C";
+}
+
 // A bracket after a name that is neither a function nor an array makes the
 // name a new variable and subscripts it: almost always a mistyped function.
-std::optional<std::string> bracketed_unknown(const Scene& scene) {
-  for (const TypedName& typed : typed_names(scene.unit.expressions)) {
-    if (typed.bracket_follows && is_new(scene, typed.name)) return typed.name;
-  }
-  return std::nullopt;
+HintText bracketed_unknown_hint(const Scene& scene) {
+  auto typed = std::find_if(
+      scene.unit.names.begin(), scene.unit.names.end(),
+      [&](const TypedName& name) { return name.bracket_follows && is_new(scene, name.name); });
+  if (typed == scene.unit.names.end()) return std::nullopt;
+  const std::string& name = typed->name;
+  std::vector<std::string_view> nearest = nearest_functions(name, 2 + name.size() / 4);
+  std::string text = "[" + name + "] is neither a function nor an array";
+  if (!nearest.empty()) return text + "; did you mean " + either(nearest) + "?";
+  return text + "; make an array with create array: " + name + "[...];";
 }
 
 // A statement whose first word, not followed by a bracket, is close to a
 // function's name: the function was meant, and a new variable was made.
-std::optional<std::string> mistyped_call(const Scene& scene) {
-  std::vector<TypedName> names = typed_names(scene.unit.expressions);
-  if (names.empty()) return std::nullopt;
-  const TypedName& typed = names.front();
+HintText mistyped_call_hint(const Scene& scene) {
+  if (scene.unit.names.empty()) return std::nullopt;
+  const TypedName& typed = scene.unit.names.front();
   if (!typed.first || typed.bracket_follows || typed.assigned || !is_new(scene, typed.name))
     return std::nullopt;
   std::string word = typed.name.substr(0, typed.name.find_first_of(" \t"));
   if (word.size() < 3) return std::nullopt;
-  if (nearest_functions(word, word.size() < 7 ? 1 : 2).empty()) return std::nullopt;
-  return typed.name;
+  std::vector<std::string_view> nearest = nearest_functions(word, word.size() < 7 ? 1 : 2);
+  if (nearest.empty()) return std::nullopt;
+  return "[" + typed.name + "] is a new variable, not a function call; did you mean " +
+         either(nearest, "(...)") + "?";
 }
 
-// The name in a "Too much data for array [w]" report, when the unit made w.
-std::optional<std::string> overfilled_new_array(const Scene& scene) {
+// A name first met on the left of '=' is made with one element: the name in
+// a "Too much data for array [w]" report, when the unit made w.
+HintText overfilled_new_array_hint(const Scene& scene) {
   const std::string& detail = scene.unit.detail;
   if (scene.unit.reported != ErrorCode::too_much_data || detail.size() < 2 ||
       detail.front() != '[' || detail.back() != ']')
     return std::nullopt;
   std::string name = detail.substr(1, detail.size() - 2);
   if (!is_new(scene, name)) return std::nullopt;
-  return name;
+  return "[" + name + "] was just made with one element; a result needs an array of its "
+         "shape first: create array: " + name + "[...];";
 }
 
 constexpr Hint hint_table[] = {
-    // -x^2 is (-x)^2: the sign is applied to its operand at once.
-    {Moment::unit_ended,
-     [](const Scene& scene) { return signed_power(scene.unit.expressions).has_value(); },
-     [](const Scene& scene) {
-       SignedPower power = *signed_power(scene.unit.expressions);
-       const std::string& x = power.operand;
-       const std::string& n = power.exponent;
-       return "-" + x + "^" + n + " is (-" + x + ")^" + n + " here; write -(" + x + "^" + n +
-              ") to negate the power";
-     }},
-    // The numerical methods gave up: the settings that bound them.
-    {Moment::unit_ended,
-     [](const Scene& scene) { return scene.unit.reported == ErrorCode::iteration_limit; },
-     [](const Scene& scene) {
-       double iterations = special_value(scene.s, *scene.s.specials.max_iterations);
-       double tolerance = special_value(scene.s, *scene.s.specials.tolerance);
-       return formatted("_max_iterations is %g, _tolerance %g; allow more iterations "
-                        "(_max_iterations = %g;) or loosen _tolerance",
-                        iterations, tolerance, std::max(iterations, 1.0) * 100);
-     }},
-    {Moment::line_read, [](const Scene& scene) { return asks_for_help(*scene.line); },
-     [](const Scene&) {
-       return "the reference is " + std::string(reference_path) + ", examples in " +
-              std::string(examples_path) + ", and man gridwork";
-     }},
-    // A command or a request for help typed while a statement is open is
-    // statement text.
-    {Moment::line_read,
-     [](const Scene& scene) {
-       const LineRecord& line = *scene.line;
-       if (line.text.find(';') != std::string::npos) return false;
-       switch (scene.s.driver.continuing) {
-         case Continuing::statement:
-           return is_keyword_line(line);
-         case Continuing::nothing:
-           return asks_for_help(line);  // not a command: it begins a statement
-         case Continuing::column:
-           return false;
-       }
-       return false;
-     },
-     [](const Scene& scene) {
-       uint32_t first = scene.s.driver.continuing == Continuing::nothing
-                            ? scene.line->line_number
-                            : scene.s.driver.current_line;
-       return "the statement begun on line " + std::to_string(first) +
-              " is still open; end it with ';' or drop it with Ctrl-C";
-     }},
-    // The same inside a column of values, whose lines are all values.
-    {Moment::line_read,
-     [](const Scene& scene) {
-       return scene.s.driver.continuing == Continuing::column && is_keyword_line(*scene.line);
-     },
-     [](const Scene&) {
-       return "the column of values is still open; end it with " + std::string(column_end_keyword) +
-              " or drop it with Ctrl-C";
-     }},
-    {Moment::unit_ended, [](const Scene& scene) { return bracketed_unknown(scene).has_value(); },
-     [](const Scene& scene) {
-       std::string name = *bracketed_unknown(scene);
-       std::vector<std::string_view> nearest = nearest_functions(name, 2 + name.size() / 4);
-       std::string text = "[" + name + "] is neither a function nor an array";
-       if (!nearest.empty()) return text + "; did you mean " + either(nearest) + "?";
-       return text + "; make an array with create array: " + name + "[...];";
-     }},
-    {Moment::unit_ended, [](const Scene& scene) { return mistyped_call(scene).has_value(); },
-     [](const Scene& scene) {
-       std::string name = *mistyped_call(scene);
-       std::string word = name.substr(0, name.find_first_of(" \t"));
-       return "[" + name + "] is a new variable, not a function call; did you mean " +
-              either(nearest_functions(word, word.size() < 7 ? 1 : 2), "(...)") + "?";
-     }},
-    // A name first met on the left of '=' is made with one element.
-    {Moment::unit_ended,
-     [](const Scene& scene) { return overfilled_new_array(scene).has_value(); },
-     [](const Scene& scene) {
-       std::string name = *overfilled_new_array(scene);
-       return "[" + name + "] was just made with one element; a result needs an array of its "
-              "shape first: create array: " + name + "[...];";
-     }},
+    {Moment::unit_ended, signed_power_hint},
+    {Moment::unit_ended, iteration_limit_hint},
+    {Moment::line_read, help_hint},
+    {Moment::line_read, open_statement_hint},
+    {Moment::line_read, open_column_hint},
+    {Moment::unit_ended, bracketed_unknown_hint},
+    {Moment::unit_ended, mistyped_call_hint},
+    {Moment::unit_ended, overfilled_new_array_hint},
 };
 
 // After the answers it comments on, which are written out first.
@@ -223,28 +218,27 @@ void show(Session& s, const std::string& text) {
 
 // A hint that cannot be put together for want of memory is left out: it
 // must not turn into an error of the unit.
-void offer(Scene scene, Moment moment) {
+void offer(Session& s, const LineRecord* line, Moment moment) {
   try {
-    for (const Hint& hint : hint_table)
-      if (hint.moment == moment && hint.fires(scene)) show(scene.s, hint.text(scene));
+    const Scene scene{s, line, line != nullptr && asks_for_help(*line), s.driver.hint_facts};
+    for (const Hint& hint : hint_table) {
+      if (hint.moment != moment) continue;
+      if (HintText text = hint.text(scene)) show(s, *text);
+    }
   } catch (const std::bad_alloc&) {
   }
 }
 
-}  // namespace
-
-void offer_line_hints(Session& s, const LineRecord& line) {
-  if (s.driver.hints) offer({s, &line, s.driver.hint_facts}, Moment::line_read);
-}
-
-void note_unit(Session& s, std::string_view unit_text) {
+// Memory that runs out here costs the unit its hints, never its run.
+template <typename Expressions>
+void note_expressions(Session& s, Expressions expressions) {
   if (!s.driver.hints) return;
   HintFacts& facts = s.driver.hint_facts;
-  // Memory that runs out here costs the unit its hints, never its run.
   try {
-    facts.expressions = expression_text(unit_text);
+    facts.expressions = expressions();
+    facts.names = typed_names(facts.expressions);
     facts.new_names.clear();
-    for (const TypedName& typed : typed_names(facts.expressions)) {
+    for (const TypedName& typed : facts.names) {
       std::string lower = typed.name;
       lower_case(lower);
       bool known = typed.name.empty() ||
@@ -256,8 +250,23 @@ void note_unit(Session& s, std::string_view unit_text) {
     }
   } catch (const std::bad_alloc&) {
     facts.expressions.clear();
+    facts.names.clear();
     facts.new_names.clear();
   }
+}
+
+}  // namespace
+
+void offer_line_hints(Session& s, const LineRecord& line) {
+  if (s.driver.hints) offer(s, &line, Moment::line_read);
+}
+
+void note_statement(Session& s, std::string_view text) {
+  note_expressions(s, [text] { return std::string(text); });
+}
+
+void note_command(Session& s, const CommandRecord& command) {
+  note_expressions(s, [&command] { return expression_text(command); });
 }
 
 void note_report(Session& s) {
@@ -269,8 +278,9 @@ void note_report(Session& s) {
 void offer_unit_hints(Session& s) {
   if (!s.driver.hints) return;
   HintFacts& facts = s.driver.hint_facts;
-  offer({s, nullptr, facts}, Moment::unit_ended);
+  offer(s, nullptr, Moment::unit_ended);
   facts.expressions.clear();
+  facts.names.clear();
   facts.new_names.clear();
   facts.reported = ErrorCode::none;
   facts.detail.clear();

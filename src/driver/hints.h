@@ -7,20 +7,22 @@
 // file, so what a script prints never depends on them.
 //
 // The hints are one table (hints.cpp), each entry with the moment it is
-// looked at, the condition that fires it and its text; the driver only
-// says when those moments come.
+// looked at and the function that gives its text when it fires, working out
+// once what both need; the driver only says when those moments come.
 #include <string_view>
 
 namespace gridwork {
 
 struct Session;
 struct LineRecord;
+struct CommandRecord;
 
 // A line was read: the hints about the line itself, at once.
 void offer_line_hints(Session& s, const LineRecord& line);
-// The unit's text (a gathered statement or a command line) is about to
-// run: what the hints after it need to know of the arrays before it ran.
-void note_unit(Session& s, std::string_view unit_text);
+// A gathered statement, or a command, is about to run: what the hints after
+// it need to know of its expressions and of the arrays before it ran.
+void note_statement(Session& s, std::string_view text);
+void note_command(Session& s, const CommandRecord& command);
 // The error about to be reported, kept for the hints after the unit.
 void note_report(Session& s);
 // The unit ran and its error, if any, was reported: the hints about it.

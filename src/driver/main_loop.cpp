@@ -70,8 +70,8 @@ void run_gathered_statement(Session& s) {
   s.driver.continuing = Continuing::nothing;
   if (!s.failed() && !s.driver.line_discarded) {
     cut_at_semicolon(buffer);
-    note_unit(s, buffer);
-    run_statement(s);
+    note_statement(s, buffer);
+    run_statement(s, buffer);
   }
 }
 
@@ -123,7 +123,7 @@ void start_session(Session& s, std::span<char* const> arguments) {
 
 void run_unit(Session& s, std::string_view first_line) {
   if (std::optional<CommandRecord> command = recognize_command(first_line)) {
-    note_unit(s, first_line);
+    note_command(s, *command);
     dispatch_command(s, *command);
     return;
   }

@@ -1,22 +1,16 @@
 #include "statements/display_commands.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "compiler/compiled_statement.h"
 #include "compiler/lexicon.h"
-#include "compiler/statement_compiler.h"
 #include "core/error.h"
 #include "core/text.h"
-#include "eval/run_piece.h"
-#include "eval/work_matrices.h"
-#include "eval/work_meter.h"
 #include "output/element_format.h"
 #include "session.h"
-#include "storage/element_storage.h"
+#include "statements/run_statement.h"
+#include "storage/array_record.h"
 
 namespace gridwork {
 
@@ -55,62 +49,7 @@ std::string next_print_item(Session& s, std::string_view text, size_t& i) {
   return item;
 }
 
-// Compiles, evaluates and prints one item: a single value as one field,
-// anything else on lines of its own.
-void print_item(Session& s, const std::string& item) {
-  StatementPtr statement = compile_statement(s, item);
-  if (s.failed() || statement == nullptr) return;
-  if (statement->target != nullptr) {
-    raise_error(s, ErrorCode::assignment_in_print);
-    return;
-  }
-  size_t cursor = 0;
-  ArrayRecord* result = run_piece(s, statement->code(), statement->operands, cursor);
-  if (!s.failed()) {
-    if (result->element_count == 1) {
-      double value = read_first_element(s, *result);
-      if (!s.failed()) print_value(s, value);
-    } else {
-      print_line_end(s);
-      print_array(s, *result);
-    }
-  }
-  release_statement(s, statement);
-  release_work_matrices(s);
-}
-
 }  // namespace
-
-void print_array(Session& s, ArrayRecord& record) {
-  uint32_t count = record.element_count;
-  uint64_t row = record.dimension_count >= 2 ? record.dimension_sizes[1] : 1;
-  uint64_t plane = uint64_t{record.dimension_sizes[0]} * row;
-  assert(row > 0 && plane > 0);  // every size is at least 1
-  ElementHandle file = open_elements(s, record, AccessMode::read);
-  if (!file.ok()) return;
-  std::vector<double> block(std::min(count, block_elements));
-  for (uint32_t start = 0; start < count;) {
-    // Only a stop: a progress line would break into the printed rows.
-    if (interrupted(s)) return;
-    uint32_t length = std::min(count - start, block_elements);
-    // The elements that a short read gave are printed before its error.
-    const uint32_t read = file.read_some(start, block.data(), length);
-    for (uint32_t k = 0; k < read; ++k) {
-      print_value(s, block[k]);
-      uint64_t printed = uint64_t{start} + k + 1;
-      if (printed % row == 0) {
-        print_line_end(s);
-        if (printed < count && printed % plane == 0) print_line_end(s);
-      }
-    }
-    if (read < length) {
-      file.fail(AccessMode::read);
-      return;
-    }
-    start += length;
-  }
-  file.close();
-}
 
 void print_command(Session& s, std::string_view argument) {
   size_t i = 0;

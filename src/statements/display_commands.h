@@ -1,16 +1,10 @@
 #pragma once
-// The array printer and the display commands.
+// The display commands.
 #include <string_view>
-
-#include "storage/array_record.h"
 
 namespace gridwork {
 
 struct Session;
-
-// Every element in storage order: one row per line, planes separated by an
-// empty line.
-void print_array(Session& s, ArrayRecord& record);
 
 void print_command(Session& s, std::string_view argument);           // "print:"
 void scale_command(Session& s, std::string_view argument);           // "_scale"

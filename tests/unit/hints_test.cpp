@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/reference_paths.h"
+#include "driver/commands.h"
 #include "driver/expression_text.h"
 #include "driver/main_loop.h"
 #include "session.h"
@@ -127,9 +128,14 @@ TEST(ExpressionText, ANulIsATokenOfItsOwn) {
 }
 
 TEST(ExpressionText, OfACommandOnlyThePrintItemsWithoutTheirTexts) {
-  EXPECT_EQ(expression_text("a + 1"), "a + 1");
-  EXPECT_EQ(expression_text("print: \"t\" -x^2, y\n"), " , -x^2, y\n");
-  EXPECT_EQ(expression_text("show arrays."), "");
+  std::istringstream in;
+  std::ostringstream out, err;
+  Session s{in, out, err};
+  s.driver.hints = true;
+  note_statement(s, "a + 1");
+  EXPECT_EQ(s.driver.hint_facts.expressions, "a + 1");
+  EXPECT_EQ(expression_text(*recognize_command("print: \"t\" -x^2, y\n")), " , -x^2, y\n");
+  EXPECT_EQ(expression_text(*recognize_command("show arrays.")), "");
 }
 
 }  // namespace
