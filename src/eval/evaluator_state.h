@@ -8,14 +8,36 @@
 
 namespace gridwork {
 
+// An entry of the operand stack: an array, or a single value computed by
+// the interpreter and held on the stack itself, with no record, until
+// something needs it as an array. A single value's dimensions are all of
+// size 1.
+struct StackOperand {
+  ArrayRecord* array = nullptr;  // a shared reference; nullptr for a value held here
+  double value = 0.0;            // the element of a value held here
+  uint16_t dimension_count = 1;  // the dimensions of a value held here
+
+  uint32_t element_count() const { return array == nullptr ? 1 : array->element_count; }
+  uint16_t dimensions() const { return array == nullptr ? dimension_count : array->dimension_count; }
+  // A single element at hand without a file: held here, or in a record's
+  // memory.
+  bool single_in_memory() const {
+    return array == nullptr ||
+           (array->element_count == 1 && !array->on_file() && !array->elements.empty());
+  }
+  // The element of a single value in memory.
+  double single() const { return array == nullptr ? value : array->elements[0]; }
+};
+
 // The operator and operand stacks keep the limit of stack_limit entries
 // (errors 37 and 35). The pending-array stack and the release list grow as
 // needed.
 struct EvaluatorState {
-  std::vector<uint8_t> operators;     // op-codes
-  std::vector<ArrayRecord*> operands; // shared references; the stacks own nothing
-  std::vector<ArrayRecord*> pending;  // arrays waiting for their bracket list
-  std::vector<ArrayPtr> release_list; // the work matrices made since the last release
+  std::vector<uint8_t> operators;       // op-codes
+  std::vector<StackOperand> operands;   // the stacks own nothing
+  std::vector<ArrayRecord*> pending;    // arrays waiting for their bracket list
+  std::vector<ArrayPtr> release_list;   // the work matrices made since the last release
+  ArrayRecord held_result;              // the result of an evaluation that ends on a value held here
 };
 
 }  // namespace gridwork
