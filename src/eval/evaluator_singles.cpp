@@ -21,8 +21,15 @@ namespace {
 // raised while it was computed.
 void replace_top(Session& s, size_t taken, double value, uint16_t dimension_count) {
   auto& stack = s.evaluator.operands;
-  stack.resize(stack.size() - taken);
-  if (!s.failed()) stack.push_back({nullptr, value, dimension_count});
+  for (size_t k = 1; k < taken; ++k) stack.pop_back();
+  if (s.failed()) {
+    stack.pop_back();
+    return;
+  }
+  StackOperand& top = stack.back();
+  top.array = nullptr;
+  top.value = value;
+  top.dimension_count = dimension_count;
 }
 
 }  // namespace

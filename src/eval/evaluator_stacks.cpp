@@ -19,7 +19,7 @@ void push_operand(Session& s, ArrayRecord* array) {
     raise_error(s, ErrorCode::operand_stack_overflow);
     return;
   }
-  s.evaluator.operands.push_back({array});
+  s.evaluator.operands.emplace_back(array, 0.0, uint16_t{1});
 }
 
 void push_value(Session& s, double value, uint16_t dimension_count) {
@@ -27,7 +27,7 @@ void push_value(Session& s, double value, uint16_t dimension_count) {
     raise_error(s, ErrorCode::operand_stack_overflow);
     return;
   }
-  s.evaluator.operands.push_back({nullptr, value, dimension_count});
+  s.evaluator.operands.emplace_back(nullptr, value, dimension_count);
 }
 
 StackOperand pop_stack_operand(Session& s) {
@@ -47,14 +47,16 @@ ArrayRecord* pop_operand(Session& s) {
 }
 
 ArrayRecord* pop_result(Session& s) {
-  const StackOperand top = pop_stack_operand(s);
-  if (s.failed() || top.array != nullptr) return top.array;
+  auto& stack = s.evaluator.operands;
+  if (stack.empty() || stack.back().array != nullptr) return pop_operand(s);
+  const StackOperand& top = stack.back();
   ArrayRecord& result = s.evaluator.held_result;
   if (result.dimension_count != top.dimension_count) {
     result.dimension_count = top.dimension_count;
     result.dimension_sizes.assign(top.dimension_count, 1);
   }
   result.elements[0] = top.value;
+  stack.pop_back();
   return &result;
 }
 

@@ -13,6 +13,12 @@ namespace gridwork {
 // something needs it as an array. A single value's dimensions are all of
 // size 1.
 struct StackOperand {
+  StackOperand() = default;
+  // Built in place, field by field: a wide copy of an entry that was just
+  // written field by field waits until the writes have left the store
+  // buffer, which costs more than the rest of an operation.
+  StackOperand(ArrayRecord* a, double v, uint16_t d) : array(a), value(v), dimension_count(d) {}
+
   ArrayRecord* array = nullptr;  // a shared reference; nullptr for a value held here
   double value = 0.0;            // the element of a value held here
   uint16_t dimension_count = 1;  // the dimensions of a value held here
