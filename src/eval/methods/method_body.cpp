@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "compiler/opcodes.h"
 #include "core/error.h"
@@ -34,12 +35,17 @@ MethodBody::MethodBody(Session& s, ArrayRecord& variable, const uint8_t* code,
                        const OperandList& operands, size_t first)
     : s_(s), variable_(variable), code_(code), operands_(operands), first_(first) {
   if (variable.on_file() || variable.elements.empty()) return;
-  if (!build_fused_expression(code, operands, first, tree_)) return;
+  // Memory that runs out for the tree costs only the tree.
+  try {
+    if (!build_fused_expression(code, operands, first, tree_)) return;
+    values_.resize(tree_.nodes.size());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   const auto& nodes = tree_.nodes;
   by_tree_ = std::all_of(nodes.begin(), nodes.end(), [](const FusedNode& node) {
     return node.code != op_operand || single_in_memory(node);
   });
-  values_.resize(nodes.size());
 }
 
 double MethodBody::at(double x) {
