@@ -74,5 +74,6 @@ report() {
 
 echo "integ_a_simpson(x, 0, 1, exp(x)), $calls calls, median of $rounds rounds less start-up"
 measure "exp(x)" exp
-echo "integ_a_simpson(x, 0, 1, exp(x) * x + 1), $calls calls, median of $rounds rounds less start-up"
+echo "integ_a_simpson(x, 0, 1, exp(x) * x + 1), $calls calls," \
+  "median of $rounds rounds less start-up"
 measure "exp(x) * x + 1" product

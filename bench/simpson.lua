@@ -43,7 +43,8 @@ local function integrate(low, high, tolerance, max_passes)
       A[top], FA[top], FM[top], FB[top], H[top], TOL[top], S[top] = a, fa, f1, fmid, h2, half, SL
       -- The right half goes on top, so it is refined first.
       top = top + 1
-      A[top], FA[top], FM[top], FB[top], H[top], TOL[top], S[top] = a + hh, fmid, f3, fb, h2, half, SR
+      A[top], FA[top], FM[top], FB[top], H[top], TOL[top], S[top] =
+        a + hh, fmid, f3, fb, h2, half, SR
     end
   until top == 0 or passes >= max_passes
   assert(passes < max_passes, "Iteration count error")
@@ -53,4 +54,5 @@ end
 if calls == 0 then return end
 local total, passes
 for _ = 1, calls do total, passes = integrate(0, 1, 1e-12, 100000) end
-print(string.format("%.16g after %d passes a call, %d evaluations in all", total, passes, evaluations))
+print(string.format("%.16g after %d passes a call, %d evaluations in all",
+  total, passes, evaluations))

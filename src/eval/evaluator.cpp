@@ -116,7 +116,7 @@ bool pop_element_position(Session& s, ArrayRecord& array, uint32_t& position) {
       raise_error(s, ErrorCode::subscript_not_single_value);
       return false;
     }
-    const double written = value.array == nullptr ? value.value : read_first_element(s, *value.array);
+    const double written = first_element(s, value);
     if (s.failed()) return false;
     if (!subscript_within(written, array.dimension_sizes[d], subscripts[d])) {
       raise_error(s, ErrorCode::dimension_outside_array, "%s", array.detail_name().c_str());

@@ -37,6 +37,9 @@ ArrayRecord* pop_result(Session& s);
 // Pops the step argument of a list function: error 43 unless it holds
 // exactly one element; 0.0 after an error.
 double pop_single_value(Session& s);
+// The first element of an operand: its own value, or its record's, read;
+// 0.0 after a failed read.
+double first_element(Session& s, const StackOperand& operand);
 void push_operator(Session& s, uint8_t code);        // error 37 when full
 uint8_t pop_operator(Session& s);                    // error 38 when empty
 uint8_t top_operator(Session& s);                    // 0 when empty

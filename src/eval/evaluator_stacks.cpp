@@ -67,6 +67,10 @@ double pop_single_value(Session& s) {
     raise_error(s, ErrorCode::step_not_single_value);
     return 0.0;
   }
+  return first_element(s, operand);
+}
+
+double first_element(Session& s, const StackOperand& operand) {
   return operand.array == nullptr ? operand.value : read_first_element(s, *operand.array);
 }
 

@@ -24,7 +24,9 @@ struct StackOperand {
   uint16_t dimension_count = 1;  // the dimensions of a value held here
 
   uint32_t element_count() const { return array == nullptr ? 1 : array->element_count; }
-  uint16_t dimensions() const { return array == nullptr ? dimension_count : array->dimension_count; }
+  uint16_t dimensions() const {
+    return array == nullptr ? dimension_count : array->dimension_count;
+  }
   // A single element at hand without a file: held here, or in a record's
   // memory.
   bool single_in_memory() const {
@@ -39,11 +41,11 @@ struct StackOperand {
 // (errors 37 and 35). The pending-array stack and the release list grow as
 // needed.
 struct EvaluatorState {
-  std::vector<uint8_t> operators;       // op-codes
-  std::vector<StackOperand> operands;   // the stacks own nothing
-  std::vector<ArrayRecord*> pending;    // arrays waiting for their bracket list
-  std::vector<ArrayPtr> release_list;   // the work matrices made since the last release
-  ArrayRecord held_result;              // the result of an evaluation that ends on a value held here
+  std::vector<uint8_t> operators;      // op-codes
+  std::vector<StackOperand> operands;  // the stacks own nothing
+  std::vector<ArrayRecord*> pending;   // arrays waiting for their bracket list
+  std::vector<ArrayPtr> release_list;  // the work matrices made since the last release
+  ArrayRecord held_result;             // the result of an evaluation ending on a held value
 };
 
 }  // namespace gridwork

@@ -203,7 +203,8 @@ TEST_F(EvaluatorTest, AnEvaluationMayMakeMoreThan101WorkMatrices) {
   operands.clear();
   for (int i = 0; i < 80; ++i) {
     if (i > 0) codes.push_back(op_add);
-    codes.insert(codes.end(), {op_subscript, op_open, op_operand, op_close, op_multiply, op_operand});
+    codes.insert(codes.end(),
+                 {op_subscript, op_open, op_operand, op_close, op_multiply, op_operand});
     operands.insert(operands.end(), {a, literal(1), a});
   }
   ArrayRecord* sum = run(codes, operands);

@@ -260,7 +260,8 @@ ArrayRecord* find_root(Session& s, uint8_t function_code, ArrayRecord& variable,
 
   const double x0 = read_first_element(s, variable);
   if (s.failed()) return nullptr;
-  Search search{s, variable, code, operands, cursor, MethodBody(s, variable, code, operands, cursor)};
+  Search search{s, variable, code, operands, cursor,
+                MethodBody(s, variable, code, operands, cursor)};
   search.tolerance = special_value(s, *s.specials.tolerance);
   search.max_iterations = special_value(s, *s.specials.max_iterations);
   search.show = special_value(s, *s.specials.out_iterations) != 0;
