@@ -64,7 +64,7 @@ void library_function(benchmark::State& state, uint8_t code) {
     push_operator(s, code);
     push_operand(s, argument.a);
     apply_element_function(s);
-    if (s.failed() || !s.evaluator.operands.back()->on_file()) {
+    if (s.failed() || !s.evaluator.operands.back().array->on_file()) {
       state.SkipWithError("the function failed");
       break;
     }

@@ -18,6 +18,7 @@
 #include "eval/arithmetic.h"
 #include "eval/create_or_redimension.h"
 #include "eval/element_functions.h"
+#include "eval/evaluator_singles.h"
 #include "eval/fused_pass.h"
 #include "eval/matrix_product.h"
 #include "eval/methods/derivatives.h"
@@ -34,28 +35,39 @@ bool is_top(Session& s, uint8_t code) {
   return !s.evaluator.operators.empty() && s.evaluator.operators.back() == code;
 }
 
+// A change of sign of the top operand.
+void negate_top(Session& s) {
+  if (negate_single_value(s)) return;
+  ArrayRecord* operand = pop_operand(s);
+  if (s.failed()) return;
+  ArrayRecord* negated = negate_array(s, *operand);
+  if (s.failed()) return;
+  push_operand(s, negated);
+}
+
 void apply_top_operator(Session& s) {
   const uint8_t code = pop_operator(s);
   // An unclosed bracket is dropped.
   if (s.failed() || code == op_open) return;
+  if (code == op_negate) {
+    negate_top(s);
+    return;
+  }
+  if (apply_to_single_values(s, code)) return;
   ArrayRecord* right = pop_operand(s);
   if (s.failed()) return;
+  ArrayRecord* left = pop_operand(s);
+  if (s.failed()) return;
   ArrayRecord* result = nullptr;
-  if (code == op_negate) {
-    result = negate_array(s, *right);
-  } else {
-    ArrayRecord* left = pop_operand(s);
-    if (s.failed()) return;
-    switch (code) {
-      case op_add: result = add_arrays(s, *left, *right); break;
-      case op_subtract: result = subtract_arrays(s, *left, *right); break;
-      case op_multiply: result = multiply_arrays(s, *left, *right); break;
-      case op_divide: result = divide_array(s, *left, *right); break;
-      case op_power: result = raise_power(s, *left, *right); break;
-      default:
-        raise_error(s, ErrorCode::malformed_equation, " [op-code %u]", unsigned{code});
-        return;
-    }
+  switch (code) {
+    case op_add: result = add_arrays(s, *left, *right); break;
+    case op_subtract: result = subtract_arrays(s, *left, *right); break;
+    case op_multiply: result = multiply_arrays(s, *left, *right); break;
+    case op_divide: result = divide_array(s, *left, *right); break;
+    case op_power: result = raise_power(s, *left, *right); break;
+    default:
+      raise_error(s, ErrorCode::malformed_equation, " [op-code %u]", unsigned{code});
+      return;
   }
   if (s.failed()) return;
   push_operand(s, result);
@@ -73,11 +85,8 @@ void apply_to_bracket(Session& s) {
 // complete: -2^2 is (-2)^2.
 void apply_pending_signs(Session& s) {
   while (is_top(s, op_negate)) {
-    ArrayRecord* operand = pop_operand(s);
+    negate_top(s);
     if (s.failed()) return;
-    ArrayRecord* negated = negate_array(s, *operand);
-    if (s.failed()) return;
-    push_operand(s, negated);
     pop_operator(s);
   }
 }
@@ -103,13 +112,13 @@ bool pop_element_position(Session& s, ArrayRecord& array, uint32_t& position) {
   uint32_t subscripts[max_dimensions] = {1, 1, 1};
   const uint16_t dimensions = array.dimension_count;
   for (uint16_t d = dimensions; d-- > 0;) {
-    ArrayRecord* value = pop_operand(s);
+    const StackOperand value = pop_stack_operand(s);
     if (s.failed()) return false;
-    if (value->element_count != 1) {
+    if (value.element_count() != 1) {
       raise_error(s, ErrorCode::subscript_not_single_value);
       return false;
     }
-    const double written = read_first_element(s, *value);
+    const double written = first_element(s, value);
     if (s.failed()) return false;
     if (!subscript_within(written, array.dimension_sizes[d], subscripts[d])) {
       raise_error(s, ErrorCode::dimension_outside_array, "%s", array.detail_name().c_str());
@@ -143,9 +152,7 @@ void read_subscripted_element(Session& s, bool want_position) {
     value = read_element(file, position);
     if (s.failed() || !file.close()) return;
   }
-  ArrayRecord* element = single_result(s, value);
-  if (element == nullptr) return;
-  push_operand(s, element);
+  push_value(s, value, 1);
 }
 
 // The dimension list of a create or redimension statement has closed: the
@@ -203,7 +210,7 @@ void close_group(Session& s) {
         break;
       default:
         // An element-wise function pops its arguments and its own code.
-        apply_element_function(s);
+        if (!apply_function_to_single_value(s)) apply_element_function(s);
         break;
     }
     if (s.failed()) return;
@@ -300,7 +307,7 @@ ArrayRecord* evaluate(Session& s, const uint8_t* code, const OperandList& operan
     if (result == nullptr && !s.failed()) {
       for (size_t i = 0; !ends_piece(code[i]) && !s.failed(); ++i) run_code(s, code, i, operands, cursor);
       while (!s.failed() && !s.evaluator.operators.empty()) apply_top_operator(s);
-      if (!s.failed()) result = pop_operand(s);
+      if (!s.failed()) result = pop_result(s);
     }
   } catch (const std::bad_alloc&) {
     raise_out_of_memory(s);

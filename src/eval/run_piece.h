@@ -13,7 +13,7 @@ struct Session;
 
 // Runs the piece at `code` by its first code, with operands from `cursor` on,
 // and leaves the cursor after the last one consumed. Gives the result, valid
-// until the next release, or nullptr with the error set.
+// until the next release or evaluation, or nullptr with the error set.
 ArrayRecord* run_piece(Session& s, const uint8_t* code, const OperandList& operands, size_t& cursor);
 
 // Runs a whole statement that is no assignment, by the special function the

@@ -17,6 +17,7 @@
 #include "eval/methods/roots.h"
 #include "eval/work_matrices.h"
 #include "eval/work_meter.h"
+#include "platform/interrupt.h"
 #include "session.h"
 #include "storage/element_storage.h"
 #include "storage/special_variables.h"
@@ -98,7 +99,7 @@ ArrayRecord* run_special_call(Session& s, const uint8_t* code, const OperandList
 
 double evaluate_at(Session& s, ArrayRecord& variable, double x, const uint8_t* code,
                    const OperandList& operands, size_t first) {
-  if (interrupted(s)) return 0.0;
+  if (interrupt_pending() && interrupted(s)) return 0.0;
   write_first_element(s, variable, x);
   if (s.failed()) return 0.0;
   size_t cursor = first;

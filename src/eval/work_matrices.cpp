@@ -1,6 +1,5 @@
 #include "eval/work_matrices.h"
 
-#include "core/error.h"
 #include "eval/evaluator.h"
 #include "session.h"
 #include "storage/element_storage.h"
@@ -46,27 +45,22 @@ void free_last_work_matrix(Session& s) {
   list.pop_back();
 }
 
-ArrayRecord* make_single_work_matrix(Session& s) {
+ArrayRecord* make_single_work_matrix(Session& s, uint16_t dimension_count) {
   ArrayRecord* matrix = register_work_matrix(s, take_spare_record(s));
+  // A fresh record has one dimension; every size of a single element is 1.
+  if (dimension_count != 1) {
+    matrix->dimension_count = dimension_count;
+    matrix->dimension_sizes.assign(dimension_count, 1);
+  }
   give_storage(s, *matrix);
   return s.failed() ? nullptr : matrix;
 }
 
-ArrayRecord* single_result(Session& s, double value) {
-  ArrayRecord* result = make_single_work_matrix(s);
+ArrayRecord* single_result(Session& s, double value, uint16_t dimension_count) {
+  ArrayRecord* result = make_single_work_matrix(s, dimension_count);
   if (s.failed()) return nullptr;
   write_first_element(s, *result, value);
   return s.failed() ? nullptr : result;
-}
-
-double pop_single_value(Session& s) {
-  ArrayRecord* operand = pop_operand(s);
-  if (s.failed() || operand == nullptr) return 0.0;
-  if (operand->element_count != 1) {
-    raise_error(s, ErrorCode::step_not_single_value);
-    return 0.0;
-  }
-  return read_first_element(s, *operand);
 }
 
 }  // namespace gridwork

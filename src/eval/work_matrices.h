@@ -1,6 +1,8 @@
 #pragma once
 // Internal work matrices: the unnamed records that hold the intermediate
 // results of a statement, owned by the release list until it is emptied.
+#include <cstdint>
+
 #include "storage/array_record.h"
 
 namespace gridwork {
@@ -20,16 +22,13 @@ ArrayRecord* make_work_matrix_like(Session& s, const ArrayRecord& source);
 // that is given up before anything used it.
 void free_last_work_matrix(Session& s);
 
-// Registers a new unnamed record of one dimension of size 1 for release and
-// gives it; nullptr after an error.
-ArrayRecord* make_single_work_matrix(Session& s);
+// Registers a new unnamed single-element record of `dimension_count`
+// dimensions for release and gives it; nullptr after an error.
+ArrayRecord* make_single_work_matrix(Session& s, uint16_t dimension_count = 1);
 
-// A single work matrix holding `value`: the result of a numerical method or
-// of a subscripted element; nullptr after an error.
-ArrayRecord* single_result(Session& s, double value);
-
-// Pops the step argument of a list function: error 43 unless it holds
-// exactly one element; 0.0 after an error.
-double pop_single_value(Session& s);
+// A single work matrix holding `value`, of `dimension_count` dimensions: the
+// result of a numerical method, or a value the interpreter held on its
+// stack; nullptr after an error.
+ArrayRecord* single_result(Session& s, double value, uint16_t dimension_count = 1);
 
 }  // namespace gridwork

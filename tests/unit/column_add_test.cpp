@@ -86,10 +86,10 @@ class InterruptsCaught {
 TEST(ColumnAddInterruptTest, ACtrlCWhileTheWorkMatricesOfAValueAreFreedEndsTheColumn) {
   ScratchDirectory directory("column-interrupt");
   InterruptedRemovals files;
-  std::istringstream in("1 + 2\nendadd\n");
+  std::istringstream in("v + 2\nendadd\n");
   std::ostringstream out, err;
   Session s{in, out, err, files};
-  s.in_memory_limit = 0;  // the value's work matrix lives in a file
+  s.in_memory_limit = 0;  // v, and so the value's work matrix, live in files
   // Files kept of another size fill the pool, so that keeping the value's
   // lets one go, removed while the value's work matrices are freed.
   for (size_t i = 0; i < file_pool_files; ++i) {
@@ -97,17 +97,21 @@ TEST(ColumnAddInterruptTest, ACtrlCWhileTheWorkMatricesOfAValueAreFreedEndsTheCo
   }
   ASSERT_EQ(directory.file_count(), file_pool_files);
   InterruptsCaught caught;
-  s.lines.statement_buffer = "add:";
+  s.lines.statement_buffer = "v = 1;";
   s.driver.statement_complete = true;
+  run_unit(s, "v = 1;");
+  s.lines.statement_buffer = "add:";
   run_unit(s, "add:");
   report_error(s, s.driver.current_line);
   // The line end ends the "^C" the terminal has echoed.
   EXPECT_EQ(out.str(), "\nERROR ON LINE 1:\nInterrupted.\n");
-  EXPECT_EQ(directory.file_count(), s.file_pool.size());
+  EXPECT_EQ(directory.file_count(), s.file_pool.size() + 1);  // and v's own
   std::string rest;
   std::getline(in, rest);
   EXPECT_EQ(rest, "endadd");
   s.file_pool.clear();
+  // While a Ctrl-C is still caught: removing v's file sends one.
+  s.variables.delete_all_arrays();
   EXPECT_EQ(directory.file_count(), 0u);
 }
 

@@ -158,6 +158,7 @@ TEST_F(EvaluatorTest, TheOperandAndOperatorStacksHold101Entries) {
 
 TEST_F(EvaluatorTest, AnEvaluationMayMakeMoreThan101WorkMatrices) {
   ArrayRecord* a = named("a", {2}, {0.5, 7});
+  // a[1] + a[1] + ... : 80 single values, held on the operand stack.
   std::vector<uint8_t> codes;
   OperandList operands;
   for (int i = 0; i < 80; ++i) {
@@ -166,7 +167,23 @@ TEST_F(EvaluatorTest, AnEvaluationMayMakeMoreThan101WorkMatrices) {
     operands.insert(operands.end(), {a, literal(1)});
   }
   EXPECT_EQ(value_of(codes, operands), 40);
-  EXPECT_EQ(s.evaluator.release_list.size(), 80u + 79u);
+  EXPECT_TRUE(s.evaluator.release_list.empty());
+
+  // a[1] * a + a[1] * a + ... : each term a work matrix for its factor and
+  // one for its product, then one for each sum; the subscripts keep the
+  // piece from one pass.
+  codes.clear();
+  operands.clear();
+  for (int i = 0; i < 80; ++i) {
+    if (i > 0) codes.push_back(op_add);
+    codes.insert(codes.end(),
+                 {op_subscript, op_open, op_operand, op_close, op_multiply, op_operand});
+    operands.insert(operands.end(), {a, literal(1), a});
+  }
+  ArrayRecord* sum = run(codes, operands);
+  ASSERT_NE(sum, nullptr);
+  EXPECT_EQ(contents(*sum), (std::vector<double>{20, 280}));
+  EXPECT_EQ(s.evaluator.release_list.size(), 80u + 80u + 79u);
   release_work_matrices(s);
   EXPECT_TRUE(s.evaluator.release_list.empty());
 }
@@ -268,8 +285,8 @@ TEST_F(EvaluatorTest, SubscriptReadsOfFilesReadOneElement) {
   ArrayRecord* a = named("a", {5000});
   files.reset_counts();
   EXPECT_EQ(value_of({55, 53, 42, 11}, {a, literal(4321)}), 4321);
-  // One read for the element; the other is this test reading the result.
-  EXPECT_EQ(files.calls(FileCall::read), 2u);
+  // One read, for the element: the result is held in memory.
+  EXPECT_EQ(files.calls(FileCall::read), 1u);
 }
 
 class ArithmeticTest : public EvaluatorTest {};

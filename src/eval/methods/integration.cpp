@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/never.h"
 #include "eval/evaluator.h"
+#include "eval/methods/method_body.h"
 #include "eval/special_functions.h"
 #include "eval/work_matrices.h"
 #include "eval/work_meter.h"
@@ -84,9 +85,10 @@ ArrayRecord* integ_a_simpson(Session& s, ArrayRecord& variable, const uint8_t* c
 
   ProgressLine progress("integ_a_simpson evaluation", 0);
   uint64_t evaluations = 0;
+  MethodBody body(s, variable, code, operands, first);
   auto f = [&](double v) {
     progress.reach(++evaluations);
-    return evaluate_at(s, variable, v, code, operands, first);
+    return body.at(v);
   };
   const double h = (high - low) / 2;
   const double m = low + h;

@@ -12,6 +12,7 @@
 #include "compiler/special_forms.h"
 #include "core/error.h"
 #include "eval/evaluator.h"
+#include "eval/methods/method_body.h"
 #include "eval/special_functions.h"
 #include "eval/work_matrices.h"
 #include "numerics/checked_math.h"
@@ -41,6 +42,7 @@ struct Search {
   const uint8_t* body = nullptr;  // f's codes
   const OperandList& operands;
   size_t first = 0;             // f's first operand
+  MethodBody values;            // f at the points of the search
   double tolerance = 0.0;       // _tolerance
   double max_iterations = 0.0;  // _max_iterations
   bool show = false;            // _out_iterations is not 0
@@ -50,7 +52,7 @@ struct Search {
 
   double f(double v) {
     progress.reach(static_cast<uint64_t>(counter));
-    return evaluate_at(s, variable, v, body, operands, first);
+    return values.at(v);
   }
 
   bool may_iterate() const { return !s.failed() && counter <= max_iterations; }
@@ -217,13 +219,13 @@ bool muller(Search& search, double c, double w) {
 bool newton(Search& search, double guess, const uint8_t* derivative, bool& started) {
   Session& s = search.s;
   const size_t derivative_first = search.first + operands_of_piece(search.body);
+  MethodBody derivative_values(s, search.variable, derivative, search.operands, derivative_first);
   double x = guess;
   double fx = search.f(x);
   if (s.failed()) return false;
   started = true;
   for (; search.may_iterate(); search.counter += 1) {
-    const double dfx =
-        evaluate_at(s, search.variable, x, derivative, search.operands, derivative_first);
+    const double dfx = derivative_values.at(x);
     if (s.failed()) return false;
     const double step = fx / dfx;
     x = x - step;
@@ -258,7 +260,8 @@ ArrayRecord* find_root(Session& s, uint8_t function_code, ArrayRecord& variable,
 
   const double x0 = read_first_element(s, variable);
   if (s.failed()) return nullptr;
-  Search search{s, variable, code, operands, cursor};
+  Search search{s, variable, code, operands, cursor,
+                MethodBody(s, variable, code, operands, cursor)};
   search.tolerance = special_value(s, *s.specials.tolerance);
   search.max_iterations = special_value(s, *s.specials.max_iterations);
   search.show = special_value(s, *s.specials.out_iterations) != 0;

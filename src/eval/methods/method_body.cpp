@@ -1,0 +1,109 @@
+// The tree is the one the one-pass evaluation builds, with the
+// interpreter's own precedence and shape rules; its nodes are computed in
+// the order in which the interpreter applies the operations, by the same
+// formulas and checked routines, so that the reports come in the same
+// order and a trap strikes at the same operation. A zero divisor raises
+// the interpreter's error at the same point.
+#include "eval/methods/method_body.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "compiler/opcodes.h"
+#include "core/error.h"
+#include "eval/element_formulas.h"
+#include "eval/special_functions.h"
+#include "eval/work_meter.h"
+#include "numerics/checked_math.h"
+#include "platform/interrupt.h"
+#include "session.h"
+#include "storage/element_storage.h"
+
+namespace gridwork {
+
+namespace {
+
+bool single_in_memory(const FusedNode& node) {
+  const ArrayRecord& record = *node.operand;
+  return record.element_count == 1 && !record.on_file() && !record.elements.empty();
+}
+
+}  // namespace
+
+MethodBody::MethodBody(Session& s, ArrayRecord& variable, const uint8_t* code,
+                       const OperandList& operands, size_t first)
+    : s_(s), variable_(variable), code_(code), operands_(operands), first_(first) {
+  if (variable.on_file() || variable.elements.empty()) return;
+  // Memory that runs out for the tree costs only the tree.
+  try {
+    if (!build_fused_expression(code, operands, first, tree_)) return;
+    values_.resize(tree_.nodes.size());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  const auto& nodes = tree_.nodes;
+  by_tree_ = std::all_of(nodes.begin(), nodes.end(), [](const FusedNode& node) {
+    return node.code != op_operand || single_in_memory(node);
+  });
+}
+
+double MethodBody::at(double x) {
+  if (!by_tree_) return evaluate_at(s_, variable_, x, code_, operands_, first_);
+  if (interrupt_pending() && interrupted(s_)) return 0.0;
+  if (s_.failed()) return 0.0;
+  variable_.elements[0] = x;
+  return compute();
+}
+
+double MethodBody::compute() {
+  const FusedNode* const nodes = tree_.nodes.data();
+  const size_t count = tree_.nodes.size();
+  double* const values = values_.data();
+  for (size_t i = 0; i < count; ++i) {
+    const FusedNode& node = nodes[i];
+    const double a = node.first < 0 ? 0.0 : values[node.first];
+    const double b = node.second < 0 ? 0.0 : values[node.second];
+    switch (node.code) {
+      case op_operand:
+        values[i] = node.operand->elements[0];
+        break;
+      case op_add:
+        values[i] = a + b;
+        break;
+      case op_subtract:
+        values[i] = a - b;
+        break;
+      case op_multiply:
+        values[i] = a * b;
+        break;
+      case op_divide: {
+        if (b == 0.0 || std::isnan(b)) {
+          raise_error(s_, ErrorCode::divide_by_zero);
+          return 0.0;
+        }
+        // x / x is exactly 1, whatever x holds.
+        const ArrayRecord* dividend = nodes[node.first].operand;
+        values[i] = dividend != nullptr && dividend == nodes[node.second].operand ? 1.0 : a / b;
+        break;
+      }
+      case op_power:
+        values[i] = checked_pow(s_, a, b);
+        if (s_.failed()) return 0.0;
+        break;
+      case op_negate:
+        values[i] = -a;
+        break;
+      default:
+        with_formula(node.code, b, CheckedMaths{s_}, [&](auto formula) {
+          values[i] = formula(a);
+          return true;
+        });
+        if (s_.failed()) return 0.0;
+        break;
+    }
+  }
+  return values[count - 1];
+}
+
+}  // namespace gridwork
