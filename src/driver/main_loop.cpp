@@ -148,6 +148,8 @@ void shutdown(Session& s) {
   s.history.close();
   s.variables.delete_all_arrays();
   end_unit(s);
+  // The run's files are gone when the run ends, the kept ones too.
+  s.file_pool.clear();
 }
 
 }  // namespace gridwork

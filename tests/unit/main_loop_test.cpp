@@ -71,10 +71,15 @@ TEST(MainLoopUnit, AStatementTakesTheLinesUpToItsSemicolonAndNoMore) {
   EXPECT_FALSE(t.s.failed());
 }
 
-TEST_F(MainLoopTest, ShutdownDeletesAllArrays) {
-  s.variables.insert_array(s, "m", 1, {3});
+TEST_F(MainLoopTest, ShutdownDeletesAllArraysAndTheFilesKeptForResults) {
+  s.in_memory_limit = 0;
+  named("m", {3});
+  unit("m + m;");
+  ASSERT_GT(s.file_pool.size(), 0u);
+  out.str("");
   shutdown(s);
   EXPECT_TRUE(s.variables.empty());
+  EXPECT_EQ(directory.file_count(), 0u);
   EXPECT_EQ(out.str(), "");
 }
 
