@@ -123,9 +123,9 @@ ProductFailure TileWorker::compute_tile_or_run_out(const ResultBlock& tile, uint
 ProductFailure TileWorker::compute_tile(const ResultBlock& tile, uint64_t first_element,
                                         uint32_t block_depth, ProductControl& control) {
   const uint32_t n = operands_.n;
-  const size_t elements = size_t{tile.rows} * tile.columns;
-  double* sums = buffers_.sums.at_least(elements);
-  std::fill_n(sums, elements, 0.0);
+  // The first depth block starts the sums at 0 in registers, so the buffer
+  // is not cleared.
+  double* sums = buffers_.sums.at_least(size_t{tile.rows} * tile.columns);
   const bool whole = left_rows_whole(operands_, tile.rows);
   const double* whole_left = whole ? pack_left(tile, 0, n, block_depth) : nullptr;
   if (whole && whole_left == nullptr) return ProductFailure::left_read;
@@ -139,7 +139,7 @@ ProductFailure TileWorker::compute_tile(const ResultBlock& tile, uint64_t first_
     const double* right = pack_right(tile, first_j, depth);
     if (right == nullptr) return ProductFailure::right_read;
     multiply_packed(operands_.instructions, left, right, tile.rows, tile.columns, depth, sums,
-                    tile.columns);
+                    tile.columns, first_j != 0);
   }
   if (std::fetestexcept(control.traps()) != 0) return ProductFailure::trap;
   return write_tile(tile, sums) ? ProductFailure::none : ProductFailure::result_write;

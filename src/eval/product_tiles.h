@@ -12,7 +12,8 @@
 //
 // Budget of one thread, whatever the sizes of the operands: the tile's
 // sums, its rows of A and its columns of B packed, and a block of elements
-// as read, 671,744 doubles (5.125 MiB) in all (see product_blocking.h).
+// as read, 3,440,640 doubles (26.25 MiB) in all (see product_blocking.h);
+// a thread takes no more of it than its rectangle of the result needs.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
