@@ -30,9 +30,9 @@ run_limited() {
 
 # A product worth every thread of the machine, in a few hundred megabytes.
 cat > threads.gw << 'GW'
-create array: a[1000, 1000];
-create array: b[1000, 1000];
-create array: c[1000, 1000];
+create array: a[2000, 2000];
+create array: b[2000, 2000];
+create array: c[2000, 2000];
 c = a * b;
 print: "done"
 GW

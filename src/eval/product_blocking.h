@@ -33,33 +33,44 @@ inline constexpr uint32_t sliver_unit =
 
 struct ProductBlocking {
   // Rows of the left operand in one pass of the kernel over the slivers:
-  // their panels stay in the second-level cache while the slivers go past.
+  // their panels over a depth block stay in the second-level cache while
+  // the slivers go past.
   uint32_t rows_per_pass;
   uint32_t tile_rows;
   uint32_t tile_columns;
   // A packed sliver of the deepest block of j stays within the first-level
-  // cache.
+  // cache, beside the panel that streams past it.
   uint32_t deepest_block;
   // Result rows up to this long are taken whole by a tile: at least
-  // sums_budget() / widest_whole_rows rows of them, for B to serve.
+  // sums_budget() / widest_whole_rows rows of them, for B to serve. B's
+  // depth block then lies in one stretch of its file.
   uint32_t widest_whole_rows;
   // Elements of one read, before packing.
   uint32_t read_elements;
 
-  // The doubles of a thread's buffers besides a read: the tile's sums, and
-  // its rows of A and its columns of B packed over the deepest block.
+  // The doubles of a thread's buffers besides a read: the tile's sums; its
+  // rows of A, packed whole when they fit as many doubles as the sums, else
+  // over the deepest block; and its columns of B packed over the deepest
+  // block, which stay in the shared last-level cache while the tile's
+  // passes go over them.
   constexpr size_t sums_budget() const { return size_t{tile_rows} * tile_columns; }
-  constexpr size_t packed_left_budget() const { return size_t{tile_rows} * deepest_block; }
-  constexpr size_t packed_right_budget() const { return size_t{tile_columns} * deepest_block; }
+  constexpr size_t packed_left_budget() const { return sums_budget(); }
+  constexpr size_t packed_right_budget() const { return size_t{widest_whole_rows} * deepest_block; }
 };
 
 #ifndef GRIDWORK_SMALL_PRODUCT_TILES
+// For a second-level cache of 512 KiB a core and a last-level one of
+// 32 MiB: a pass's panels over a depth block are 192 KiB, a sliver 16 KiB,
+// and a tile of whole rows reads each depth block of B in a few large reads
+// and A once. A tile's sums take up to 9 MiB; reads are of 256 KiB, and a
+// tile of whole rows goes out in one write, so that the file's lock is
+// taken rarely.
 inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
                                           .tile_rows = 32 * panel_unit,
-                                          .tile_columns = 64 * sliver_unit,
-                                          .deepest_block = 64 * sliver_unit,
-                                          .widest_whole_rows = 128 * sliver_unit,
-                                          .read_elements = 2048 * sliver_unit};
+                                          .tile_columns = 384 * sliver_unit,
+                                          .deepest_block = 32 * sliver_unit,
+                                          .widest_whole_rows = 512 * sliver_unit,
+                                          .read_elements = 4096 * sliver_unit};
 #else
 // The stress build's tiles are a micro-panel or two, so that the small
 // products of the transcripts cross every tile, depth-block and read edge.

@@ -23,15 +23,25 @@ template <class Vector, int Rows, int Vectors>
 inline __attribute__((always_inline)) void multiply_micro_panel(const double* __restrict left,
                                                                 const double* __restrict right,
                                                                 double* __restrict sums,
-                                                                size_t stride, uint32_t depth) {
+                                                                size_t stride, uint32_t depth,
+                                                                bool accumulate) {
   constexpr size_t lanes = lanes_of<Vector>;
   constexpr size_t width = lanes * Vectors;
   Vector sum[Rows][Vectors];
 #pragma GCC unroll 8
-  for (size_t r = 0; r < size_t{Rows}; ++r)
+  for (size_t r = 0; r < size_t{Rows}; ++r) {
 #pragma GCC unroll 4
-    for (size_t v = 0; v < size_t{Vectors}; ++v)
-      __builtin_memcpy(&sum[r][v], sums + r * stride + v * lanes, sizeof(Vector));
+    for (size_t v = 0; v < size_t{Vectors}; ++v) {
+      if (accumulate) {
+        __builtin_memcpy(&sum[r][v], sums + r * stride + v * lanes, sizeof(Vector));
+      } else {
+        sum[r][v] = Vector{};
+      }
+    }
+  }
+  // Unrolled, the loop's own instructions do not crowd out the arithmetic
+  // in the processor's front end.
+#pragma GCC unroll 4
   for (uint32_t j = 0; j < depth; ++j, left += Rows, right += width) {
     Vector b[Vectors];
 #pragma GCC unroll 4
@@ -59,14 +69,15 @@ inline __attribute__((always_inline)) void multiply_micro_panel(const double* __
 template <class Vector, int Vectors, int Rows>
 inline __attribute__((always_inline)) void multiply_panel(int rows, const double* left,
                                                           const double* right, double* sums,
-                                                          size_t stride, uint32_t depth) {
+                                                          size_t stride, uint32_t depth,
+                                                          bool accumulate) {
   if constexpr (Rows > 1) {
     if (rows < Rows) {
-      multiply_panel<Vector, Vectors, Rows - 1>(rows, left, right, sums, stride, depth);
+      multiply_panel<Vector, Vectors, Rows - 1>(rows, left, right, sums, stride, depth, accumulate);
       return;
     }
   }
-  multiply_micro_panel<Vector, Rows, Vectors>(left, right, sums, stride, depth);
+  multiply_micro_panel<Vector, Rows, Vectors>(left, right, sums, stride, depth, accumulate);
 }
 
 // Every panel of a pass of rows against one sliver of `Vectors` vectors of
@@ -75,12 +86,25 @@ template <class Vector, int PanelRows, int Vectors>
 inline __attribute__((always_inline)) void multiply_sliver(const double* left, const double* right,
                                                            uint32_t first_row, uint32_t end_row,
                                                            uint32_t column, uint32_t depth,
-                                                           double* sums, size_t stride) {
+                                                           double* sums, size_t stride,
+                                                           bool accumulate) {
   const double* sliver = right + size_t{column} * depth;
   for (uint32_t row = first_row; row < end_row; row += PanelRows) {
     const int rows = static_cast<int>(std::min<uint32_t>(PanelRows, end_row - row));
+    // The next panel's sums are rows far apart in a tile larger than the
+    // caches near the core: asked for now, they come while this panel runs.
+    if (accumulate && row + PanelRows < end_row) {
+      const double* next = sums + (row + PanelRows) * stride + column;
+      const int next_rows =
+          static_cast<int>(std::min<uint32_t>(PanelRows, end_row - row - PanelRows));
+      for (int r = 0; r < next_rows; ++r) {
+        __builtin_prefetch(next + r * stride, 1);
+        __builtin_prefetch(next + r * stride + lanes_of<Vector> * Vectors - 1, 1);
+      }
+    }
     multiply_panel<Vector, Vectors, PanelRows>(rows, left + size_t{row} * depth, sliver,
-                                               sums + row * stride + column, stride, depth);
+                                               sums + row * stride + column, stride, depth,
+                                               accumulate);
   }
 }
 
@@ -90,7 +114,7 @@ template <class Vector, int PanelRows, int Vectors>
 inline __attribute__((always_inline)) void multiply_blocks(const double* left, const double* right,
                                                            uint32_t rows, uint32_t columns,
                                                            uint32_t depth, double* sums,
-                                                           size_t stride) {
+                                                           size_t stride, bool accumulate) {
   constexpr uint32_t lanes = lanes_of<Vector>;
   constexpr uint32_t width = lanes * Vectors;
   constexpr uint32_t rows_per_pass = blocking.rows_per_pass;
@@ -100,13 +124,15 @@ inline __attribute__((always_inline)) void multiply_blocks(const double* left, c
     uint32_t column = 0;
     for (; column + width <= columns; column += width)
       multiply_sliver<Vector, PanelRows, Vectors>(left, right, first, end, column, depth, sums,
-                                                  stride);
+                                                  stride, accumulate);
     if (column + lanes <= columns) {
-      multiply_sliver<Vector, PanelRows, 1>(left, right, first, end, column, depth, sums, stride);
+      multiply_sliver<Vector, PanelRows, 1>(left, right, first, end, column, depth, sums, stride,
+                                            accumulate);
       column += lanes;
     }
     for (; column < columns; ++column)
-      multiply_sliver<double, PanelRows, 1>(left, right, first, end, column, depth, sums, stride);
+      multiply_sliver<double, PanelRows, 1>(left, right, first, end, column, depth, sums, stride,
+                                            accumulate);
   }
 }
 
@@ -118,16 +144,16 @@ constexpr int sliver_vectors(const RegisterBlock& block) {
 }
 
 void multiply_baseline(const double* left, const double* right, uint32_t rows, uint32_t columns,
-                       uint32_t depth, double* sums, size_t stride) {
+                       uint32_t depth, double* sums, size_t stride, bool accumulate) {
   multiply_blocks<TwoLanes, baseline_block.panel_rows, sliver_vectors(baseline_block)>(
-      left, right, rows, columns, depth, sums, stride);
+      left, right, rows, columns, depth, sums, stride, accumulate);
 }
 
 __attribute__((target("avx2"))) void multiply_avx2(const double* left, const double* right,
                                                    uint32_t rows, uint32_t columns, uint32_t depth,
-                                                   double* sums, size_t stride) {
+                                                   double* sums, size_t stride, bool accumulate) {
   multiply_blocks<FourLanes, avx2_block.panel_rows, sliver_vectors(avx2_block)>(
-      left, right, rows, columns, depth, sums, stride);
+      left, right, rows, columns, depth, sums, stride, accumulate);
 }
 
 // Width of the sliver that starts at `column`, as multiply_blocks cuts them.
@@ -135,6 +161,18 @@ uint32_t sliver_width(const RegisterBlock& block, uint32_t column, uint32_t colu
   const uint32_t remaining = columns - column;
   if (remaining >= block.sliver_columns) return block.sliver_columns;
   return remaining >= block.lanes ? block.lanes : 1;
+}
+
+// The whole slivers of a row of B, at the start of it, each copied with
+// its width known, as a few moves rather than a call; gives the column
+// after them.
+template <uint32_t Width>
+uint32_t pack_whole_slivers(const double* elements, uint32_t row, uint32_t depth, uint32_t columns,
+                            double* packed) {
+  uint32_t column = 0;
+  for (; column + Width <= columns; column += Width)
+    std::copy_n(elements + column, Width, packed + size_t{column} * depth + size_t{row} * Width);
+  return column;
 }
 
 }  // namespace
@@ -168,7 +206,12 @@ void pack_left_row(const RegisterBlock& block, const double* elements, uint32_t 
 // row from c * depth on: element (j, c + k) is at c * depth + j * w + k.
 void pack_right_row(const RegisterBlock& block, const double* elements, uint32_t row,
                     uint32_t depth, uint32_t columns, double* packed) {
-  for (uint32_t column = 0; column < columns;) {
+  uint32_t column =
+      block.sliver_columns == avx2_block.sliver_columns
+          ? pack_whole_slivers<avx2_block.sliver_columns>(elements, row, depth, columns, packed)
+          : pack_whole_slivers<baseline_block.sliver_columns>(elements, row, depth, columns,
+                                                              packed);
+  while (column < columns) {
     const uint32_t width = sliver_width(block, column, columns);
     std::copy_n(elements + column, width, packed + size_t{column} * depth + size_t{row} * width);
     column += width;
@@ -176,11 +219,12 @@ void pack_right_row(const RegisterBlock& block, const double* elements, uint32_t
 }
 
 void multiply_packed(InstructionSet set, const double* left, const double* right, uint32_t rows,
-                     uint32_t columns, uint32_t depth, double* sums, size_t sums_stride) {
+                     uint32_t columns, uint32_t depth, double* sums, size_t sums_stride,
+                     bool accumulate) {
   if (set == InstructionSet::avx2) {
-    multiply_avx2(left, right, rows, columns, depth, sums, sums_stride);
+    multiply_avx2(left, right, rows, columns, depth, sums, sums_stride, accumulate);
   } else {
-    multiply_baseline(left, right, rows, columns, depth, sums, sums_stride);
+    multiply_baseline(left, right, rows, columns, depth, sums, sums_stride, accumulate);
   }
 }
 

@@ -36,8 +36,11 @@ void pack_right_row(const RegisterBlock& block, const double* elements, uint32_t
 
 // sums(i, k) = left(i, j) * right(j, k) + sums(i, k) for j from 0 to depth-1
 // in turn, for the packed depth blocks of `rows` rows and `columns` columns;
-// sums(i, k) is sums[i * sums_stride + k].
+// sums(i, k) is sums[i * sums_stride + k]. Unless `accumulate`, the sums
+// start at 0 in the registers and what `sums` held is never read, so a
+// tile's first depth block needs no cleared memory.
 void multiply_packed(InstructionSet set, const double* left, const double* right, uint32_t rows,
-                     uint32_t columns, uint32_t depth, double* sums, size_t sums_stride);
+                     uint32_t columns, uint32_t depth, double* sums, size_t sums_stride,
+                     bool accumulate);
 
 }  // namespace gridwork

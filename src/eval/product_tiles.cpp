@@ -87,6 +87,13 @@ bool left_rows_whole(const ProductOperands& operands, uint32_t rows) {
          size_t{rows} * operands.n <= blocking.packed_left_budget();
 }
 
+uint32_t left_stretch(const ProductOperands& operands, uint32_t rows, uint32_t block_depth) {
+  if (left_rows_whole(operands, rows)) return operands.n;
+  const auto fit = static_cast<uint32_t>(
+      std::min<size_t>(blocking.packed_left_budget() / rows, blocking.read_elements));
+  return std::max(block_depth, fit / block_depth * block_depth);
+}
+
 void TileWorker::compute(const ResultBlock& rectangle, ProductControl& control) {
   const TileShape shape = tile_shape(operands_, rectangle);
   const uint32_t end_row = rectangle.first_row + rectangle.rows;
@@ -123,23 +130,25 @@ ProductFailure TileWorker::compute_tile_or_run_out(const ResultBlock& tile, uint
 ProductFailure TileWorker::compute_tile(const ResultBlock& tile, uint64_t first_element,
                                         uint32_t block_depth, ProductControl& control) {
   const uint32_t n = operands_.n;
-  const size_t elements = size_t{tile.rows} * tile.columns;
-  double* sums = buffers_.sums.at_least(elements);
-  std::fill_n(sums, elements, 0.0);
-  const bool whole = left_rows_whole(operands_, tile.rows);
-  const double* whole_left = whole ? pack_left(tile, 0, n, block_depth) : nullptr;
-  if (whole && whole_left == nullptr) return ProductFailure::left_read;
+  // The first depth block starts the sums at 0 in registers, so the buffer
+  // is not cleared.
+  double* sums = buffers_.sums.at_least(size_t{tile.rows} * tile.columns);
+  const uint32_t stretch = left_stretch(operands_, tile.rows, block_depth);
+  const double* packed_stretch = nullptr;
   std::feclearexcept(control.traps());
   for (uint32_t first_j = 0; first_j < n; first_j += block_depth) {
     if (control.should_skip(first_element)) return ProductFailure::none;
     const uint32_t depth = std::min(block_depth, n - first_j);
-    const double* left = whole ? whole_left + size_t{tile.rows} * first_j
-                               : pack_left(tile, first_j, depth, depth);
-    if (left == nullptr) return ProductFailure::left_read;
+    const uint32_t into_stretch = first_j % stretch;
+    if (into_stretch == 0) {
+      packed_stretch = pack_left(tile, first_j, std::min(stretch, n - first_j), block_depth);
+      if (packed_stretch == nullptr) return ProductFailure::left_read;
+    }
+    const double* left = packed_stretch + size_t{tile.rows} * into_stretch;
     const double* right = pack_right(tile, first_j, depth);
     if (right == nullptr) return ProductFailure::right_read;
     multiply_packed(operands_.instructions, left, right, tile.rows, tile.columns, depth, sums,
-                    tile.columns);
+                    tile.columns, first_j != 0);
   }
   if (std::fetestexcept(control.traps()) != 0) return ProductFailure::trap;
   return write_tile(tile, sums) ? ProductFailure::none : ProductFailure::result_write;

@@ -8,11 +8,13 @@
 // The file system makes every write wait for the others on the same file,
 // and each call costs more than the elements it moves, so a tile spans
 // whole rows of the result where they fit, and goes out in one write; and
-// the rows of A are read whole where the tile's fit.
+// the rows of A are read whole where the tile's fit, else in stretches of
+// as many depth blocks as fit.
 //
 // Budget of one thread, whatever the sizes of the operands: the tile's
 // sums, its rows of A and its columns of B packed, and a block of elements
-// as read, 671,744 doubles (5.125 MiB) in all (see product_blocking.h).
+// as read, 3,440,640 doubles (26.25 MiB) in all (see product_blocking.h);
+// a thread takes no more of it than its rectangle of the result needs.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +61,10 @@ TileShape tile_shape(const ProductOperands& operands, const ResultBlock& rectang
 // The tile's rows of A fit the budget whole, all depth blocks at once, and
 // a row of them the read buffer.
 bool left_rows_whole(const ProductOperands& operands, uint32_t rows);
+// Columns of A that `rows` rows of a tile are read and packed over at a
+// time: all of them where they are whole, else as many whole depth blocks
+// as fit the budget and, a row of them, the read buffer; at least one.
+uint32_t left_stretch(const ProductOperands& operands, uint32_t rows, uint32_t block_depth);
 
 // What ended a tile early or spoiled it: a failed move, memory that ran
 // out, or a floating-point exception that the calling thread traps.

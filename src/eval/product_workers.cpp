@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -25,9 +26,11 @@ namespace gridwork {
 
 namespace {
 
-// Multiply-adds that pay for waking a thread many times over (almost a
-// millisecond on one core).
-constexpr uint64_t work_per_thread = uint64_t{1} << 24;
+// Multiply-adds that take as long as one more thread costs a product
+// besides its share of the work (about a millisecond on one core): waking
+// it, its reads of the operand it shares with the others, and in a run's
+// first product the fresh pages of its buffers.
+constexpr uint64_t thread_cost = uint64_t{1} << 25;
 
 // Costs in multiply-adds of one core: reading and packing an element, a
 // read call, and a write call, which waits for the other threads' writes.
@@ -172,7 +175,10 @@ WorkerPool& worker_pool() {
 }  // namespace
 
 unsigned product_threads(uint32_t m, uint32_t n, uint32_t p) {
-  const uint64_t worth = uint64_t{m} * n * p / work_per_thread;
+  // T threads take about work / T + T * thread_cost, least where T is the
+  // square root of work / thread_cost.
+  const double work = static_cast<double>(m) * n * p;
+  const auto worth = static_cast<uint64_t>(std::lround(std::sqrt(work / thread_cost)));
   if (worth <= 1) return 1;
   // Read from the system's files once: a product in a pinned or limited run
   // is worth as many threads as its first was.

@@ -106,11 +106,12 @@ TEST_F(MatrixProductTest, EveryWayGivesTheTextbookBits) {
   }
 }
 
+// 500 by 500 is worth two threads where the machine has them.
 TEST_F(MatrixProductTest, TheSizeOfAProductChoosesItsThreads) {
-  const std::vector<double> a = operand_values(400 * 400, 1);
-  const std::vector<uint64_t> expected = bits(reference_product(a, a, 400, 400, 400));
+  const std::vector<double> a = operand_values(500 * 500, 1);
+  const std::vector<uint64_t> expected = bits(reference_product(a, a, 500, 500, 500));
   s.in_memory_limit = 0;
-  ArrayRecord* m = named("m", {400, 400}, a);
+  ArrayRecord* m = named("m", {500, 500}, a);
   ArrayRecord* square = multiply_arrays(s, *m, *m);
   ASSERT_NE(square, nullptr);
   EXPECT_EQ(bits(contents(*square)), expected);
