@@ -18,24 +18,28 @@ namespace {
 // newline when one comes in time; a longer physical line is left for the
 // next reads. Gives its length, 0 at end of input.
 size_t read_piece(std::istream& input, char (&piece)[max_line_characters]) {
-  // The sentry flushes the tied console first, so that every answer is on
-  // the screen before the program waits for the next line.
-  std::istream::sentry ready(input, true);
-  if (!ready) return 0;
-  std::streambuf& source = *input.rdbuf();
-  size_t length = 0;
-  // A read that fails (standard input is a directory, a closed descriptor
-  // or a terminal that has gone away) ends the input as its end does: the
-  // stream buffer throws where the stream itself would only set badbit.
+  // getline scans the stream's buffer for the newline instead of taking one
+  // character at a time, and its sentry flushes the tied console first, so
+  // that every answer is on the screen before the program waits for the
+  // next line. It stores at most 99 characters and then the newline, if the
+  // 100th character is one; a 100th that is not stays for the one more read
+  // below. A read that fails (standard input is a directory, a closed
+  // descriptor or a terminal that has gone away) ends the input as its end
+  // does: getline sets badbit and keeps what it stored.
+  input.getline(piece, max_line_characters, '\n');
+  auto length = static_cast<size_t>(input.gcount());
+  if (input.eof() || input.bad()) return length;
+  if (!input.fail()) {
+    piece[length - 1] = '\n';
+    return length;
+  }
+  input.clear();
   try {
-    while (length < max_line_characters) {
-      int c = source.sbumpc();
-      if (c == std::char_traits<char>::eof()) {
-        input.setstate(std::ios::eofbit);
-        break;
-      }
+    int c = input.rdbuf()->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      input.setstate(std::ios::eofbit);
+    } else {
       piece[length++] = static_cast<char>(c);
-      if (c == '\n') break;
     }
   } catch (const std::ios_base::failure&) {
     input.setstate(std::ios::badbit);
