@@ -55,9 +55,7 @@ bool combine_elements(Session& s, OperationHandles& files, Combine combine) {
   const uint32_t block = std::min(n, block_elements);
   std::vector<double> left(block), right(files.shared() ? 0 : block), out(block);
   WorkMeter meter(s, "arithmetic", n);
-  for (uint32_t position = 0; position < n;) {
-    if (!meter.check_point(position)) return false;
-    const uint32_t count = std::min(block_elements, n - position);
+  const bool walked = for_each_block(meter, 0, n, [&](uint32_t position, uint32_t count) {
     const uint32_t left_read = files.left().read_some(position, left.data(), count);
     uint32_t both_read = left_read;
     const double* right_block = left.data();
@@ -71,9 +69,9 @@ bool combine_elements(Session& s, OperationHandles& files, Combine combine) {
       (both_read < left_read ? files.right() : files.left()).fail(AccessMode::read);
       return false;
     }
-    position += count;
-  }
-  return files.close();
+    return true;
+  });
+  return walked && files.close();
 }
 
 // result[i] = transform(source[i]) for every i, source being one of the
@@ -87,9 +85,7 @@ bool transform_elements(Session& s, OperationHandles& files, ElementHandle& sour
   const uint32_t block = std::min(n, block_elements);
   std::vector<double> in(block), out(block);
   WorkMeter meter(s, "arithmetic", n);
-  for (uint32_t position = 0; position < n;) {
-    if (!meter.check_point(position)) return false;
-    const uint32_t count = std::min(block_elements, n - position);
+  const bool walked = for_each_block(meter, 0, n, [&](uint32_t position, uint32_t count) {
     const uint32_t read = source.read_some(position, in.data(), count);
     transform_block(out.data(), in.data(), read, transform);
     if (!files.result().write(position, out.data(), read)) return false;
@@ -97,15 +93,14 @@ bool transform_elements(Session& s, OperationHandles& files, ElementHandle& sour
       source.fail(AccessMode::read);
       return false;
     }
-    position += count;
-  }
-  return files.close();
+    return true;
+  });
+  return walked && files.close();
 }
 
 // Addition and subtraction take arrays of one shape only: no single value
 // is spread over an array.
-bool same_shape(Session& s, const ArrayRecord& left, const ArrayRecord& right,
-                const char* detail) {
+bool same_shape(Session& s, const ArrayRecord& left, const ArrayRecord& right, const char* detail) {
   if (left.dimension_count != right.dimension_count) {
     raise_error(s, ErrorCode::different_dimension_counts, "%s", detail);
     return false;

@@ -10,6 +10,7 @@
 
 #include "compiler/opcodes.h"
 #include "core/error.h"
+#include "eval/block_loop.h"
 #include "eval/element_formulas.h"
 #include "eval/evaluator.h"
 #include "eval/work_matrices.h"
@@ -82,9 +83,7 @@ bool transform(Session& s, ElementHandle& source, ElementHandle& result, Formula
   const uint32_t block = std::min(n, block_elements);
   std::vector<double> in(block), to(block);
   WorkMeter meter(s, "function", n);
-  for (uint32_t position = 0; position < n;) {
-    if (!meter.check_point(position)) return false;
-    const uint32_t count = std::min(block_elements, n - position);
+  return for_each_block(meter, 0, n, [&](uint32_t position, uint32_t count) {
     const uint32_t read = source.read_some(position, in.data(), count);
     for (uint32_t i = 0; i < read; ++i) to[i] = formula(in[i]);
     if (!result.write(position, to.data(), read)) return false;
@@ -92,15 +91,14 @@ bool transform(Session& s, ElementHandle& source, ElementHandle& result, Formula
       source.fail(AccessMode::read);
       return false;
     }
-    position += count;
-  }
-  return true;
+    return true;
+  });
 }
 
 // False, with the error set, when the code is none of the library's functions.
 bool apply_formula(Session& s, uint8_t code, double v, ElementHandle& in, ElementHandle& out) {
   const bool done = with_formula(code, v, CheckedMaths{s},
-                                  [&](auto formula) { return transform(s, in, out, formula); });
+                                 [&](auto formula) { return transform(s, in, out, formula); });
   // A pass that stopped has raised its error already.
   if (!done && !s.failed()) raise_error(s, ErrorCode::malformed_equation);
   return done;

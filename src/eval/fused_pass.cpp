@@ -200,26 +200,31 @@ class Pass {
           return is_array_operation(node) && !is_element_function(node.code);
         });
     WorkMeter meter(s_, arithmetic ? "arithmetic" : "function", n);
-    for (uint32_t position = 0; position < n;) {
-      // Elements in memory are worked on without check points, as in every
-      // pass over them.
-      if (on_file && !meter.check_point(position)) return Outcome::failed;
-      const uint32_t count = std::min(block_elements, n - position);
+    // Elements in memory are worked on without check points, as in every
+    // pass over them.
+    const auto check_point = [&](uint32_t position) {
+      return !on_file || meter.check_point(position);
+    };
+    Outcome outcome = Outcome::failed;
+    const bool walked = for_each_block(0, n, check_point, [&](uint32_t position, uint32_t count) {
       for (size_t k = 0; k < inputs.size(); ++k) {
         const uint32_t read =
             inputs[k].read_some(position, blocks_[operand_blocks_[k]].data(), count);
         if (read < count) {
           failed_input_ = k;
           failed_position_ = position + read;
-          return Outcome::read_failed;
+          outcome = Outcome::read_failed;
+          return false;
         }
       }
       compute_block(count);
-      if (!clean()) return Outcome::given_up;
-      if (!out.write(position, values_.back().block, count)) return Outcome::failed;
-      position += count;
-    }
-    return Outcome::done;
+      if (!clean()) {
+        outcome = Outcome::given_up;
+        return false;
+      }
+      return out.write(position, values_.back().block, count);
+    });
+    return walked ? Outcome::done : outcome;
   }
 
   void compute_block(uint32_t count) {

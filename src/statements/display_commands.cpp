@@ -11,6 +11,7 @@
 #include "compiler/statement_compiler.h"
 #include "core/error.h"
 #include "core/text.h"
+#include "eval/block_loop.h"
 #include "eval/run_piece.h"
 #include "eval/work_matrices.h"
 #include "eval/work_meter.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr long max_width = 20;
 constexpr long max_precision = 20;
-
 
 // The integer at text[i] as the standard conversion reads it; one too large
 // for a long saturates, which the clamp then brings into range.
@@ -89,10 +89,9 @@ void print_array(Session& s, ArrayRecord& record) {
   ElementHandle file = open_elements(s, record, AccessMode::read);
   if (!file.ok()) return;
   std::vector<double> block(std::min(count, block_elements));
-  for (uint32_t start = 0; start < count;) {
-    // Only a stop: a progress line would break into the printed rows.
-    if (interrupted(s)) return;
-    uint32_t length = std::min(count - start, block_elements);
+  // Only a stop: a progress line would break into the printed rows.
+  const auto stop_only = [&s](uint32_t) { return !interrupted(s); };
+  const bool walked = for_each_block(0, count, stop_only, [&](uint32_t start, uint32_t length) {
     // The elements that a short read gave are printed before its error.
     const uint32_t read = file.read_some(start, block.data(), length);
     for (uint32_t k = 0; k < read; ++k) {
@@ -105,10 +104,11 @@ void print_array(Session& s, ArrayRecord& record) {
     }
     if (read < length) {
       file.fail(AccessMode::read);
-      return;
+      return false;
     }
-    start += length;
-  }
+    return true;
+  });
+  if (!walked) return;
   file.close();
 }
 
@@ -132,7 +132,8 @@ void scale_command(Session& s, std::string_view argument) {
   long width = s.display.width;
   long precision = s.display.precision;
   size_t i = 0;
-  while (i < argument.size() && !is_digit(argument[i]) && argument[i] != '-' && argument[i] != '.') ++i;
+  while (i < argument.size() && !is_digit(argument[i]) && argument[i] != '-' && argument[i] != '.')
+    ++i;
   if (i < argument.size() && argument[i] != '.') {
     width = read_integer(argument, i);
     while (i < argument.size() && (is_digit(argument[i]) || argument[i] == '-')) ++i;
