@@ -14,7 +14,8 @@
 // the evaluation that follows, which meets it there after those reports.
 //
 // Memory stays at a fixed number of blocks: one for each array operand and
-// one for each intermediate result the tree holds at once.
+// one for each intermediate result the tree holds at once, for each thread
+// of a large array's pass (eval/element_threads.h).
 #include "eval/fused_pass.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "compiler/opcodes.h"
 #include "eval/block_loop.h"
 #include "eval/element_formulas.h"
+#include "eval/element_threads.h"
 #include "eval/fused_expression.h"
 #include "eval/work_matrices.h"
 #include "eval/work_meter.h"
@@ -43,7 +45,6 @@ namespace {
 constexpr size_t block_budget = 32;
 // Fewer operators over arrays gain nothing from one pass.
 constexpr size_t least_array_operations = 2;
-constexpr int trapped_flags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
 enum class Outcome { done, given_up, read_failed, failed };
 
@@ -77,6 +78,24 @@ class Pass {
         expression_(expression),
         read_failure_(read_failure),
         values_(expression.nodes.size()) {}
+
+  // A thread's pass: the single values of `planned`, blocks of its own.
+  Pass(const Pass& planned, uint32_t block)
+      : s_(planned.s_),
+        expression_(planned.expression_),
+        read_failure_(planned.read_failure_),
+        values_(planned.values_) {
+    plan_blocks(block);
+  }
+
+  // A thread's pass as the kernel of eval/element_threads.h: where input k
+  // is read to, and the result block, nullptr where an element would
+  // report.
+  double* input(size_t k) { return blocks_[operand_blocks_[k]].data(); }
+  const double* compute(uint32_t count) {
+    compute_block(count);
+    return clean_ ? values_.back().block : nullptr;
+  }
 
   // The single values, computed once, as the operators would compute them.
   Outcome compute_singles() {
@@ -200,31 +219,47 @@ class Pass {
           return is_array_operation(node) && !is_element_function(node.code);
         });
     WorkMeter meter(s_, arithmetic ? "arithmetic" : "function", n);
+    const uint32_t first = threads_part(meter, inputs, out);
+    if (first == UINT32_MAX) return Outcome::failed;
     // Elements in memory are worked on without check points, as in every
     // pass over them.
     const auto check_point = [&](uint32_t position) {
       return !on_file || meter.check_point(position);
     };
     Outcome outcome = Outcome::failed;
-    const bool walked = for_each_block(0, n, check_point, [&](uint32_t position, uint32_t count) {
-      for (size_t k = 0; k < inputs.size(); ++k) {
-        const uint32_t read =
-            inputs[k].read_some(position, blocks_[operand_blocks_[k]].data(), count);
-        if (read < count) {
-          failed_input_ = k;
-          failed_position_ = position + read;
-          outcome = Outcome::read_failed;
-          return false;
-        }
-      }
-      compute_block(count);
-      if (!clean()) {
-        outcome = Outcome::given_up;
-        return false;
-      }
-      return out.write(position, values_.back().block, count);
-    });
+    const bool walked =
+        for_each_block(first, n, check_point, [&](uint32_t position, uint32_t count) {
+          for (size_t k = 0; k < inputs.size(); ++k) {
+            const uint32_t read =
+                inputs[k].read_some(position, blocks_[operand_blocks_[k]].data(), count);
+            if (read < count) {
+              failed_input_ = k;
+              failed_position_ = position + read;
+              outcome = Outcome::read_failed;
+              return false;
+            }
+          }
+          compute_block(count);
+          if (!clean()) {
+            outcome = Outcome::given_up;
+            return false;
+          }
+          return out.write(position, values_.back().block, count);
+        });
     return walked ? Outcome::done : outcome;
+  }
+
+  // The blocks that threads compute, each with a pass of its own planned
+  // like this one: gives where this one goes on (eval/element_threads.h).
+  uint32_t threads_part(WorkMeter& meter, std::deque<ElementHandle>& inputs, ElementHandle& out) {
+    const uint32_t n = out.record().element_count;
+    const unsigned threads = element_threads(n);
+    if (threads <= 1) return 0;
+    std::vector<SharedElements> shared;
+    for (ElementHandle& input : inputs) shared.push_back(input.share(AccessMode::read));
+    const uint32_t block = std::min(n, block_elements);
+    return run_on_threads(s_, meter, threads, shared, out.share(AccessMode::write), n,
+                          out.record().on_file(), [&] { return Pass(*this, block); });
   }
 
   void compute_block(uint32_t count) {

@@ -1,0 +1,171 @@
+// Element-wise statements over arrays of several blocks computed on worker
+// threads against the same statements on one thread: the same bits, the
+// same maths reports in the same order, the same output and errors, with
+// the arrays in memory and on file, and where an operand's file ends early.
+// The threads are forced on arrays far below the size that takes them.
+#include "eval/element_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "array_session.h"
+#include "storage/element_storage.h"
+#include "storage/overflow_file.h"
+
+namespace gridwork {
+namespace {
+
+// Eight blocks and a bit: three threads take ranges of three blocks.
+constexpr uint32_t n = 8 * block_elements + 3;
+constexpr unsigned threads = 3;
+
+// Operators one at a time and in one pass, functions that report in a
+// later range only, at a range's first element, or everywhere, and the
+// errors an operation raises before any element is computed.
+const std::vector<std::string>& statements() {
+  static const std::vector<std::string> table = {
+      "f = a + b",
+      "f = a - a",
+      "f = b*3",
+      "f = 3*b",
+      "f = b/7",
+      "f = a/a",
+      "f = -b",
+      "f = sin(b)",
+      "f = sqrt(a)",
+      "f = sqrt(b)",
+      "f = ln(c)",
+      "f = log_b(2, c)",
+      "f = mod(b, 3)",
+      "f = exp(c)",
+      "f = c*1e300*1e300",
+      "f = sqrt(c) + a",
+      "f = sin(sqrt((sin(sqrt((a*0.000001+a)/3))+sqrt((a*0.000001+a)/3))*2.5))/7",
+      "f = -b*2 + a/3 - b",
+      "f = cotan(a - a) + a",
+      "f = a/z",
+      "f = sqrt(c)/z + a",
+      "f = a + x",
+  };
+  return table;
+}
+
+std::vector<double> values_of_a() {
+  std::vector<double> values(n);
+  for (uint32_t p = 0; p < n; ++p)
+    values[p] = 0.25 + (p % 1000) * 0.731 + std::ldexp(1.0, static_cast<int>(p % 64) - 32);
+  return values;
+}
+std::vector<double> values_of_b() {
+  std::vector<double> values(n);
+  for (uint32_t p = 0; p < n; ++p)
+    values[p] = (p % 3 == 0 ? -1.0 : 1.0) * ((p % 5000) * 1.37 + 0.1);
+  return values;
+}
+// Positive but in the second and third ranges, the first of these at
+// the start of a range; one element large enough to overflow exp.
+std::vector<double> values_of_c() {
+  std::vector<double> values(n);
+  for (uint32_t p = 0; p < n; ++p) values[p] = 1.0 + (p % 777) * 0.5;
+  values[3 * block_elements] = -2.0;
+  values[4 * block_elements + 7] = 0.0;
+  values[6 * block_elements + 1] = -3.0;
+  values[7 * block_elements + 2] = 1e6;
+  return values;
+}
+
+uint64_t bits(double value) {
+  uint64_t b;
+  std::memcpy(&b, &value, sizeof b);
+  return b;
+}
+
+// What one statement gave: its output, its reports, its error and f.
+struct Outcome {
+  std::string printed;
+  std::string reports;
+  std::vector<uint64_t> f;
+  bool operator==(const Outcome&) const = default;
+};
+
+class ElementThreads : public ArraySessionTest {
+ protected:
+  ~ElementThreads() override { set_element_threading(0, 0); }
+
+  void make(const std::string& name, const std::vector<double>& values) {
+    ArrayRecord* array = s.variables.insert_array(s, name, 1, {n});
+    ASSERT_NE(array, nullptr);
+    ElementHandle file = open_elements(s, *array, AccessMode::write);
+    ASSERT_TRUE(file.write(0, values.data(), n));
+    ASSERT_TRUE(file.close());
+  }
+  void make_arrays(bool on_file) {
+    s.in_memory_limit = on_file ? 0 : n;
+    make("a", values_of_a());
+    make("b", values_of_b());
+    make("c", values_of_c());
+    make("f", std::vector<double>(n, 7.0));
+    run("x = 3");
+    run("z = 0");
+  }
+  std::vector<uint64_t> bits_of_f() {
+    std::vector<double> values(n);
+    ElementHandle file = open_elements(s, *s.variables.find_array("f"), AccessMode::read);
+    EXPECT_TRUE(file.read(0, values.data(), n));
+    std::vector<uint64_t> all;
+    for (double value : values) all.push_back(bits(value));
+    return all;
+  }
+  // The statement on `on_threads` threads, from f's known value on.
+  Outcome run_on(unsigned on_threads, const std::string& statement) {
+    set_element_threading(on_threads > 1 ? 1 : UINT32_MAX, on_threads);
+    run("f = 0*a");
+    err.str("");
+    Outcome outcome;
+    outcome.printed = run(statement);
+    outcome.reports = err.str();
+    outcome.f = bits_of_f();
+    return outcome;
+  }
+};
+
+class ElementThreadsTest : public ElementThreads, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ElementThreadsTest, GiveWhatOneThreadGives) {
+  make_arrays(GetParam());
+  const size_t files_before = file_count();
+  for (const std::string& statement : statements()) {
+    SCOPED_TRACE(statement);
+    const Outcome alone = run_on(1, statement);
+    EXPECT_EQ(run_on(threads, statement), alone);
+    EXPECT_EQ(file_count(), files_before);
+  }
+}
+
+// a's file ends within its sixth block, in the second range: the elements
+// before that end are computed, with their reports, and the read error
+// comes after them, as on one thread.
+INSTANTIATE_TEST_SUITE_P(InMemoryAndOnFile, ElementThreadsTest, ::testing::Bool());
+
+TEST_F(ElementThreads, StopAtAFileThatEndsEarlyAsOneThreadDoes) {
+  make_arrays(true);
+  const ArrayRecord& a = *s.variables.find_array("a");
+  std::filesystem::resize_file(a.overflow_file->path(),
+                               uint64_t{5 * block_elements + 11} * sizeof(double));
+  for (const char* statement : {"f = a*2", "f = sin(a)", "f = sqrt(c) + a", "f = ln(c) + a"}) {
+    SCOPED_TRACE(statement);
+    const Outcome alone = run_on(1, statement);
+    EXPECT_NE(alone.printed.find("Memory overflow file for [a] can not be read from."),
+              std::string::npos)
+        << alone.printed;
+    EXPECT_EQ(run_on(threads, statement), alone);
+  }
+}
+
+}  // namespace
+}  // namespace gridwork
