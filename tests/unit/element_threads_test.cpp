@@ -6,14 +6,17 @@
 #include "eval/element_threads.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "array_session.h"
+#include "platform/fp_traps.h"
 #include "storage/element_storage.h"
 #include "storage/overflow_file.h"
 
@@ -68,14 +71,15 @@ std::vector<double> values_of_b() {
   return values;
 }
 // Positive but in the second and third ranges, the first of these at
-// the start of a range; one element large enough to overflow exp.
+// the start of a range; one element large enough to overflow exp and a
+// product with 1e300.
 std::vector<double> values_of_c() {
   std::vector<double> values(n);
   for (uint32_t p = 0; p < n; ++p) values[p] = 1.0 + (p % 777) * 0.5;
   values[3 * block_elements] = -2.0;
   values[4 * block_elements + 7] = 0.0;
   values[6 * block_elements + 1] = -3.0;
-  values[7 * block_elements + 2] = 1e6;
+  values[7 * block_elements + 2] = 1e10;
   return values;
 }
 
@@ -164,6 +168,36 @@ TEST_F(ElementThreads, StopAtAFileThatEndsEarlyAsOneThreadDoes) {
               std::string::npos)
         << alone.printed;
     EXPECT_EQ(run_on(threads, statement), alone);
+  }
+}
+
+// The reports made before a trap, written out as the program writes out
+// its output before the trap's message.
+const std::ostringstream* reports_before_trap = nullptr;
+void write_out_reports() {
+  const std::string text = reports_before_trap->str();
+  (void)!::write(STDERR_FILENO, text.data(), text.size());
+}
+
+// The square root reports twice over the whole array, in the second and
+// third ranges; then the product traps in the third range's last block.
+using ElementThreadsDeathTest = ElementThreads;
+
+TEST_F(ElementThreadsDeathTest, TrapAtTheFirstTrappingElementAfterTheReportsBeforeIt) {
+  for (unsigned on_threads : {1u, threads}) {
+    SCOPED_TRACE(on_threads);
+    EXPECT_EXIT(
+        {
+          make_arrays(true);
+          set_element_threading(on_threads > 1 ? 1 : UINT32_MAX, on_threads);
+          reports_before_trap = &err;
+          set_trap_flush(write_out_reports);
+          install_fp_traps();
+          run("f = sqrt(c) + c*1e300");
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(3),
+        "^sqrt: DOMAIN error\nsqrt: DOMAIN error\nFloating point error: Overflow\\.$");
   }
 }
 
