@@ -11,10 +11,15 @@ namespace gridwork {
 
 namespace {
 
-// The size from which a pass gains from threads, measured with
-// bench/run_element_statements.sh: below it, waking the workers costs
-// more than they save.
-constexpr uint32_t measured_least_elements = uint32_t{1} << 16;
+// The longest range a thread takes at once, in blocks.
+constexpr uint32_t most_range_blocks = 8;
+
+// Measured with bench/run_element_threads.sh: below the threshold, waking
+// the threads and the writes that wait for each other on one file cost
+// more than the threads save, even for a function as dear as sin; above
+// it, one thread for each share of elements pays.
+constexpr uint32_t measured_least_elements = uint32_t{1} << 18;
+constexpr uint32_t elements_per_thread = uint32_t{1} << 16;
 
 uint32_t least_elements = measured_least_elements;
 unsigned forced_threads = 0;
@@ -23,9 +28,8 @@ unsigned forced_threads = 0;
 
 unsigned element_threads(uint32_t elements) {
   if (elements < least_elements) return 1;
-  const uint32_t blocks = (elements - 1) / block_elements + 1;
-  const unsigned threads = forced_threads != 0 ? forced_threads : worker_cpus();
-  return std::min<unsigned>(threads, blocks);
+  if (forced_threads != 0) return std::min(forced_threads, (elements - 1) / block_elements + 1);
+  return std::min(worker_cpus(), elements / elements_per_thread);
 }
 
 void set_element_threading(uint32_t least, unsigned threads) {
@@ -54,19 +58,13 @@ void RangeControl::blocks_done(uint32_t elements) {
   }
 }
 
-void run_ranges(uint32_t n, unsigned threads,
-                const std::function<void(uint32_t first, uint32_t end)>& range) {
+void run_ranges(uint32_t n, unsigned threads, const std::function<void(RangeCursor&)>& work) {
   const uint32_t blocks = (n - 1) / block_elements + 1;
-  const uint32_t range_blocks = (blocks - 1) / threads + 1;
-  const uint64_t range_elements = uint64_t{range_blocks} * block_elements;
-  std::atomic<uint32_t> next{0};
+  const uint32_t range_blocks = std::min((blocks - 1) / threads + 1, most_range_blocks);
+  RangeCursor ranges(n, range_blocks * block_elements);
   auto take_ranges = [&] {
     TrapsMasked masked;
-    for (uint64_t first = range_elements * next++; first < n; first = range_elements * next++) {
-      std::feclearexcept(trapped_flags);
-      range(static_cast<uint32_t>(first),
-            static_cast<uint32_t>(std::min<uint64_t>(n, first + range_elements)));
-    }
+    work(ranges);
   };
   // Without threads the calling one does the work.
   if (run_on_workers(threads, take_ranges) == 0) take_ranges();

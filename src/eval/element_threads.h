@@ -28,8 +28,9 @@ struct Session;
 // The exceptions whose flag makes a block one for the calling thread.
 inline constexpr int trapped_flags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
-// The threads a pass over `elements` elements is worth: one below the
-// threshold, else one per usable processor, at most one per block.
+// The threads a pass over `elements` elements is worth: one below a
+// threshold, else one for each of a number of elements, at most one per
+// usable processor.
 unsigned element_threads(uint32_t elements);
 
 // For tests: from `least_elements` elements on, passes take `threads`
@@ -60,11 +61,66 @@ class RangeControl {
   std::atomic<uint32_t> first_stop_{UINT32_MAX};
 };
 
-// Runs range(first, end) on `threads` worker threads for contiguous ranges
-// of whole blocks that together make 0 .. n-1, each with the traps masked
-// and the flags clear at its start.
-void run_ranges(uint32_t n, unsigned threads,
-                const std::function<void(uint32_t first, uint32_t end)>& range);
+// The ranges of one pass, taken in turn by its threads.
+class RangeCursor {
+ public:
+  // Ranges of at most range_elements elements.
+  RangeCursor(uint32_t n, uint32_t range_elements) : n_(n), range_elements_(range_elements) {}
+  // The next range not yet taken; false when none is left.
+  bool next(uint32_t& first, uint32_t& end) {
+    const uint64_t start = uint64_t{range_elements_} * next_++;
+    if (start >= n_) return false;
+    first = static_cast<uint32_t>(start);
+    end = static_cast<uint32_t>(std::min<uint64_t>(n_, start + range_elements_));
+    return true;
+  }
+  uint32_t range_elements() const { return range_elements_; }
+
+ private:
+  const uint32_t n_;
+  const uint32_t range_elements_;
+  std::atomic<uint32_t> next_{0};
+};
+
+// Runs work(ranges) on `threads` worker threads, with the traps masked, for
+// contiguous ranges of whole blocks that together make 0 .. n-1: ranges of
+// a few blocks, so that a thread that the system keeps waiting holds up no
+// share of the pass fixed in advance.
+void run_ranges(uint32_t n, unsigned threads, const std::function<void(RangeCursor&)>& work);
+
+// A range's result blocks, gathered into one write: the file system makes
+// the writes to one file wait for each other, so that fewer and longer
+// ones keep more threads at work.
+class StagedResult {
+ public:
+  StagedResult(const SharedElements& result, uint32_t elements)
+      : result_(result), stage_(elements) {}
+
+  void start_at(uint32_t first) {
+    start_ = first;
+    staged_ = 0;
+  }
+  // The block of the elements from start() + staged on.
+  void add(const double* block, uint32_t count) {
+    std::copy_n(block, count, stage_.data() + staged_);
+    staged_ += count;
+  }
+  // Writes what is gathered; false when the write failed.
+  bool write() {
+    if (staged_ > 0 && !result_.write(start_, stage_.data(), staged_)) return false;
+    start_ += staged_;
+    staged_ = 0;
+    return true;
+  }
+  // The first element not yet written.
+  uint32_t start() const { return start_; }
+
+ private:
+  const SharedElements& result_;
+  uint32_t start_ = 0;
+  uint32_t staged_ = 0;  // elements gathered
+  std::vector<double> stage_;
+};
 
 // The worker's part of a pass whose result block is computed from the
 // blocks of its inputs at the same positions. make_kernel() gives each
@@ -78,24 +134,32 @@ uint32_t run_on_threads(Session& s, WorkMeter& meter, unsigned threads,
                         const std::vector<SharedElements>& inputs, const SharedElements& result,
                         uint32_t n, bool interruptible, MakeKernel make_kernel) {
   RangeControl control(meter.progress(), interruptible);
-  run_ranges(n, threads, [&](uint32_t first, uint32_t end) {
+  run_ranges(n, threads, [&](RangeCursor& ranges) {
     try {
       auto kernel = make_kernel();
-      for_each_block(
-          first, end, [&](uint32_t position) { return !control.should_skip(position); },
-          [&](uint32_t position, uint32_t count) {
-            for (size_t k = 0; k < inputs.size(); ++k)
-              if (!inputs[k].read(position, kernel.input(k), count))
-                return control.stop_at(position);
-            const double* block = kernel.compute(count);
-            if (block == nullptr || std::fetestexcept(trapped_flags) != 0 ||
-                !result.write(position, block, count))
-              return control.stop_at(position);
-            control.blocks_done(count);
-            return true;
-          });
+      StagedResult staged(result, ranges.range_elements());
+      const auto compute = [&](uint32_t position, uint32_t count) {
+        for (size_t k = 0; k < inputs.size(); ++k)
+          if (!inputs[k].read(position, kernel.input(k), count)) return false;
+        const double* block = kernel.compute(count);
+        if (block == nullptr || std::fetestexcept(trapped_flags) != 0) return false;
+        staged.add(block, count);
+        control.blocks_done(count);
+        return true;
+      };
+      const auto check_point = [&](uint32_t position) { return !control.should_skip(position); };
+      for (uint32_t first = 0, end = 0; ranges.next(first, end);) {
+        std::feclearexcept(trapped_flags);
+        staged.start_at(first);
+        const bool walked = for_each_block(first, end, check_point, compute);
+        // The blocks before a stop are sound: written, they save the
+        // calling thread their work.
+        if (!staged.write() || !walked) control.stop_at(staged.start());
+      }
     } catch (const std::bad_alloc&) {
-      control.stop_at(first);
+      // Ranges this thread took may be undone: the calling thread does the
+      // whole pass.
+      control.stop_at(0);
     }
   });
   if (interruptible && interrupted(s)) return UINT32_MAX;
