@@ -49,7 +49,8 @@ bool in_memory(const ArrayRecord& left, const ArrayRecord& right, const ArrayRec
 // Everything in memory and too few elements for threads: the elements are
 // worked on where they are, with no handles to open.
 bool in_place(const ArrayRecord& left, const ArrayRecord& right, const ArrayRecord& result) {
-  return in_memory(left, right, result) && element_threads(result.element_count) <= 1;
+  return in_memory(left, right, result) &&
+         element_threads(result.element_count, ElementCost::arithmetic) <= 1;
 }
 
 // A thread's blocks for result[i] = combine(left[i], right[i]); for one
@@ -100,7 +101,7 @@ template <class MakeKernel>
 uint32_t threads_part(Session& s, WorkMeter& meter, OperationHandles& files, ElementHandle& source,
                       ElementHandle* second_source, MakeKernel make_kernel) {
   const uint32_t n = files.result().record().element_count;
-  const unsigned threads = element_threads(n);
+  const unsigned threads = element_threads(n, ElementCost::arithmetic);
   if (threads <= 1) return 0;
   std::vector<SharedElements> inputs{source.share(AccessMode::read)};
   if (second_source != nullptr) inputs.push_back(second_source->share(AccessMode::read));

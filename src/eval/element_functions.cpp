@@ -125,7 +125,7 @@ class FunctionKernel {
 uint32_t threads_part(Session& s, WorkMeter& meter, uint8_t code, double second, ElementHandle& in,
                       ElementHandle& out) {
   const uint32_t n = out.record().element_count;
-  const unsigned threads = element_threads(n);
+  const unsigned threads = element_threads(n, ElementCost::functions);
   if (threads <= 1 || !is_element_function(code)) return 0;
   const bool on_file = in.record().on_file() || out.record().on_file();
   const uint32_t block = std::min(n, block_elements);

@@ -14,26 +14,36 @@ namespace {
 // The longest range a thread takes at once, in blocks.
 constexpr uint32_t most_range_blocks = 8;
 
-// Measured with bench/run_element_threads.sh: below the threshold, waking
+// Measured with bench/run_element_threads.sh: below the thresholds, waking
 // the threads and the writes that wait for each other on one file cost
-// more than the threads save, even for a function as dear as sin; above
-// it, one thread for each share of elements pays.
-constexpr uint32_t measured_least_elements = uint32_t{1} << 18;
-constexpr uint32_t elements_per_thread = uint32_t{1} << 16;
+// more than the threads save; above them, one thread for each share of
+// elements pays. A pass of arithmetic alone is bound by those writes until
+// the arrays are large.
+struct Sharing {
+  uint32_t least_elements;
+  uint32_t elements_per_thread;
+};
+constexpr Sharing measured_arithmetic{uint32_t{1} << 20, uint32_t{1} << 18};
+constexpr Sharing measured_functions{uint32_t{1} << 18, uint32_t{1} << 16};
 
-uint32_t least_elements = measured_least_elements;
-unsigned forced_threads = 0;
+uint32_t forced_least_elements = 0;
+unsigned forced_threads = 0;  // none: the measured sharing
 
 }  // namespace
 
-unsigned element_threads(uint32_t elements) {
-  if (elements < least_elements) return 1;
-  if (forced_threads != 0) return std::min(forced_threads, (elements - 1) / block_elements + 1);
-  return std::min(worker_cpus(), elements / elements_per_thread);
+unsigned element_threads(uint32_t elements, ElementCost cost) {
+  if (forced_threads != 0) {
+    if (elements < forced_least_elements) return 1;
+    return std::min(forced_threads, (elements - 1) / block_elements + 1);
+  }
+  const Sharing& sharing =
+      cost == ElementCost::arithmetic ? measured_arithmetic : measured_functions;
+  if (elements < sharing.least_elements) return 1;
+  return std::min(worker_cpus(), elements / sharing.elements_per_thread);
 }
 
 void set_element_threading(uint32_t least, unsigned threads) {
-  least_elements = threads == 0 ? measured_least_elements : least;
+  forced_least_elements = least;
   forced_threads = threads;
 }
 

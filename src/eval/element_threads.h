@@ -28,14 +28,18 @@ struct Session;
 // The exceptions whose flag makes a block one for the calling thread.
 inline constexpr int trapped_flags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
+// What the elements of a pass cost: the arithmetic operators alone cost
+// less than moving the elements, the functions many times more.
+enum class ElementCost { arithmetic, functions };
+
 // The threads a pass over `elements` elements is worth: one below a
 // threshold, else one for each of a number of elements, at most one per
 // usable processor.
-unsigned element_threads(uint32_t elements);
+unsigned element_threads(uint32_t elements, ElementCost cost);
 
 // For tests: from `least_elements` elements on, passes take `threads`
-// threads (at most one per block); threads 0 goes back to the measured
-// threshold and the usable processors.
+// threads (at most one per block) whatever they cost; threads 0 goes back
+// to the measured sharing.
 void set_element_threading(uint32_t least_elements, unsigned threads);
 
 // What the ranges of one pass share: the earliest block at which one

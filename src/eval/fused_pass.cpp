@@ -219,7 +219,8 @@ class Pass {
           return is_array_operation(node) && !is_element_function(node.code);
         });
     WorkMeter meter(s_, arithmetic ? "arithmetic" : "function", n);
-    const uint32_t first = threads_part(meter, inputs, out);
+    const uint32_t first = threads_part(
+        meter, inputs, out, arithmetic ? ElementCost::arithmetic : ElementCost::functions);
     if (first == UINT32_MAX) return Outcome::failed;
     // Elements in memory are worked on without check points, as in every
     // pass over them.
@@ -251,9 +252,10 @@ class Pass {
 
   // The blocks that threads compute, each with a pass of its own planned
   // like this one: gives where this one goes on (eval/element_threads.h).
-  uint32_t threads_part(WorkMeter& meter, std::deque<ElementHandle>& inputs, ElementHandle& out) {
+  uint32_t threads_part(WorkMeter& meter, std::deque<ElementHandle>& inputs, ElementHandle& out,
+                        ElementCost cost) {
     const uint32_t n = out.record().element_count;
-    const unsigned threads = element_threads(n);
+    const unsigned threads = element_threads(n, cost);
     if (threads <= 1) return 0;
     std::vector<SharedElements> shared;
     for (ElementHandle& input : inputs) shared.push_back(input.share(AccessMode::read));
