@@ -1,10 +1,10 @@
 #pragma once
 // The threads of a whole-array pass. A pass over an array large enough to
-// pay for them is cut into contiguous ranges of whole blocks, one for each
-// thread, which the worker pool computes with the traps masked and
-// nothing reported. A range stops at its first block that would report,
-// raises a trapped flag, or fails a read, a write or its memory; the
-// calling thread then does the pass its own way from the earliest such
+// pay for them is cut into contiguous ranges of whole blocks, which the
+// threads of the worker pool take in turn and compute with the traps
+// masked and nothing reported. A range stops at its first block that would
+// report, raises a trapped flag, or fails a read, a write or its memory;
+// the calling thread then does the pass its own way from the earliest such
 // block on, in order. Every block before that one went through without a
 // report, a flag or a fault, so the reports, the trap, the error and the
 // result are the ones a single thread gives.
