@@ -1,7 +1,7 @@
 // Element-wise statements over arrays on file of 2^14 to 2^20 elements on
-// one thread and on every usable processor, for the size from which the
-// threads pay: the cheapest operator, a function, and a statement computed
-// in one pass. Run it in a scratch directory: the arrays' files are made in
+// 1, 2, 4 and 8 threads and one per usable processor, for the sizes from
+// which threads pay and how many: the cheapest operator, a function, and a
+// statement computed in one pass. Run it in a scratch directory: the arrays' files are made in
 // the current one.
 #include "eval/element_threads.h"
 

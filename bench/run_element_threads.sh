@@ -1,5 +1,5 @@
 #!/bin/sh
-# Element-wise statements on one thread and on every processor, by size,
+# Element-wise statements by size and number of threads,
 # in a scratch directory that goes afterwards.
 # Usage: bench/run_element_threads.sh BUILD_DIR   (configured with -DGRIDWORK_BENCH=ON)
 set -eu
