@@ -6,9 +6,12 @@
 #include "eval/element_threads.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "array_session.h"
+#include "interrupts_caught.h"
 #include "platform/fp_traps.h"
 #include "storage/element_storage.h"
 #include "storage/overflow_file.h"
@@ -198,6 +202,54 @@ TEST_F(ElementThreadsDeathTest, TrapAtTheFirstTrappingElementAfterTheReportsBefo
         },
         ::testing::ExitedWithCode(3),
         "^sqrt: DOMAIN error\nsqrt: DOMAIN error\nFloating point error: Overflow\\.$");
+  }
+}
+
+// The real file system, with a Ctrl-C typed during the fourth read once
+// armed: on one thread or on another, the program's thread takes it.
+class InterruptingReads : public FileSystem {
+ public:
+  void arm() { reads_ = 0; }
+  std::size_t read(void* buffer, std::size_t bytes, std::FILE* file) override {
+    count_read();
+    return FileSystem::read(buffer, bytes, file);
+  }
+  std::size_t read_at(void* buffer, std::size_t bytes, std::FILE* file, uint64_t offset) override {
+    count_read();
+    return FileSystem::read_at(buffer, bytes, file, offset);
+  }
+
+ private:
+  void count_read() {
+    if (++reads_ == 4) ::kill(::getpid(), SIGINT);
+  }
+  std::atomic<unsigned> reads_{4};
+};
+
+TEST(ElementThreadsInterruptTest, ACtrlCStopsAPassAsOnOneThread) {
+  for (unsigned on_threads : {1u, threads}) {
+    SCOPED_TRACE(on_threads);
+    ScratchDirectory directory("element-interrupt");
+    InterruptingReads files;
+    std::istringstream in;
+    std::ostringstream out, err;
+    Session s{in, out, err, files};
+    s.in_memory_limit = 0;
+    for (const char* name : {"a", "f"})
+      ASSERT_NE(s.variables.insert_array(s, name, 1, {n}), nullptr);
+    set_element_threading(on_threads > 1 ? 1 : UINT32_MAX, on_threads);
+    {
+      InterruptsCaught caught;
+      files.arm();
+      s.lines.statement_buffer = "f = sin(a)";
+      s.driver.statement_complete = true;
+      run_unit(s, "f = sin(a)");
+      report_error(s, 1);
+    }
+    set_element_threading(0, 0);
+    // The line end ends the "^C" the terminal has echoed.
+    EXPECT_EQ(out.str(), "\nERROR ON LINE 1:\nInterrupted.\n");
+    EXPECT_EQ(directory.file_count(), 2u);
   }
 }
 
