@@ -98,11 +98,12 @@ bool all_in_memory(OperationHandles& files) {
 // The part of the pass that threads do, from the start: gives where the
 // walk of the calling thread begins (see eval/element_threads.h).
 template <class MakeKernel>
-uint32_t threads_part(Session& s, WorkMeter& meter, OperationHandles& files, ElementHandle& source,
-                      ElementHandle* second_source, MakeKernel make_kernel) {
+ThreadsPart threads_part(Session& s, WorkMeter& meter, OperationHandles& files,
+                         ElementHandle& source, ElementHandle* second_source,
+                         MakeKernel make_kernel) {
   const uint32_t n = files.result().record().element_count;
   const unsigned threads = element_threads(n, ElementCost::arithmetic);
-  if (threads <= 1) return 0;
+  if (threads <= 1) return {};
   std::vector<SharedElements> inputs{source.share(AccessMode::read)};
   if (second_source != nullptr) inputs.push_back(second_source->share(AccessMode::read));
   const bool on_file = !all_in_memory(files);
@@ -121,17 +122,21 @@ bool combine_elements(Session& s, OperationHandles& files, Combine combine) {
   const uint32_t block = std::min(n, block_elements);
   WorkMeter meter(s, "arithmetic", n);
   ElementHandle* second = files.shared() ? nullptr : &files.right();
-  const uint32_t first = threads_part(s, meter, files, files.left(), second, [&] {
+  const ThreadsPart part = threads_part(s, meter, files, files.left(), second, [&] {
     return CombineKernel(block, files.shared(), combine);
   });
-  if (first == UINT32_MAX) return false;
-  if (first == n) return files.close();
+  if (part.interrupted) return false;
+  if (part.first == n) return files.close();
   std::vector<double> left(block), right(files.shared() ? 0 : block), out(block);
   const bool on_file = !all_in_memory(files);
   const auto check_point = [&](uint32_t position) {
     return !on_file || meter.check_point(position);
   };
-  const bool walked = for_each_block(first, n, check_point, [&](uint32_t position, uint32_t count) {
+  RecurringReadFailure read_failure;
+  const auto input_of = [&](size_t k) -> ElementHandle& {
+    return k == 0 ? files.left() : files.right();
+  };
+  const auto step = [&](uint32_t position, uint32_t count) {
     const uint32_t left_read = files.left().read_some(position, left.data(), count);
     uint32_t both_read = left_read;
     const double* right_block = left.data();
@@ -146,8 +151,9 @@ bool combine_elements(Session& s, OperationHandles& files, Combine combine) {
       return false;
     }
     return true;
-  });
-  return walked && files.close();
+  };
+  return walk_after_threads(part, n, read_failure, input_of, files.result(), check_point, step) &&
+         files.close();
 }
 
 // result[i] = transform(source[i]) for every i, source being one of the
@@ -159,16 +165,16 @@ bool transform_elements(Session& s, OperationHandles& files, ElementHandle& sour
   const uint32_t n = files.result().record().element_count;
   const uint32_t block = std::min(n, block_elements);
   WorkMeter meter(s, "arithmetic", n);
-  const uint32_t first = threads_part(s, meter, files, source, nullptr,
-                                      [&] { return TransformKernel(block, transform); });
-  if (first == UINT32_MAX) return false;
-  if (first == n) return files.close();
+  const ThreadsPart part = threads_part(s, meter, files, source, nullptr,
+                                        [&] { return TransformKernel(block, transform); });
+  if (part.interrupted) return false;
+  if (part.first == n) return files.close();
   std::vector<double> in(block), out(block);
   const bool on_file = !all_in_memory(files);
   const auto check_point = [&](uint32_t position) {
     return !on_file || meter.check_point(position);
   };
-  const bool walked = for_each_block(first, n, check_point, [&](uint32_t position, uint32_t count) {
+  const auto step = [&](uint32_t position, uint32_t count) {
     const uint32_t read = source.read_some(position, in.data(), count);
     transform_block(out.data(), in.data(), read, transform);
     if (!files.result().write(position, out.data(), read)) return false;
@@ -177,8 +183,11 @@ bool transform_elements(Session& s, OperationHandles& files, ElementHandle& sour
       return false;
     }
     return true;
-  });
-  return walked && files.close();
+  };
+  RecurringReadFailure read_failure;
+  const auto input_of = [&](size_t) -> ElementHandle& { return source; };
+  return walk_after_threads(part, n, read_failure, input_of, files.result(), check_point, step) &&
+         files.close();
 }
 
 // Addition and subtraction take arrays of one shape only: no single value

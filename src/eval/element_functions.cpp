@@ -67,33 +67,38 @@ Arguments pop_arguments(Session& s, uint8_t code) {
   return taken;
 }
 
-// result[p] = formula(source[p]) for p from `first` on, a block at a time;
-// when both arrays are held in memory their elements are worked on where
-// they are. The elements before a short read's end are computed, with
-// their domain reports, and written before it fails the pass.
+// result[p] = formula(source[p]) for p from where the threads left it on
+// (all of it without threads), a block at a time; when both arrays are
+// held in memory their elements are worked on where they are. The
+// elements before a short read's end are computed, with their domain
+// reports, and written before it fails the pass.
 template <class Formula>
-bool transform(WorkMeter& meter, ElementHandle& source, ElementHandle& result, uint32_t first,
-               Formula formula) {
+bool transform(WorkMeter& meter, ElementHandle& source, ElementHandle& result,
+               const ThreadsPart& part, Formula formula) {
   ArrayRecord& out = result.record();
   const uint32_t n = out.element_count;
   if (!source.record().on_file() && !out.on_file()) {
     const double* in = source.record().elements.data();
     double* to = out.elements.data();
-    for (uint32_t p = first; p < n; ++p) to[p] = formula(in[p]);
+    for (uint32_t p = part.first; p < n; ++p) to[p] = formula(in[p]);
     return true;
   }
   const uint32_t block = std::min(n, block_elements);
   std::vector<double> in(block), to(block);
-  return for_each_block(meter, first, n, [&](uint32_t position, uint32_t count) {
-    const uint32_t read = source.read_some(position, in.data(), count);
-    for (uint32_t i = 0; i < read; ++i) to[i] = formula(in[i]);
-    if (!result.write(position, to.data(), read)) return false;
-    if (read < count) {
-      source.fail(AccessMode::read);
-      return false;
-    }
-    return true;
-  });
+  RecurringReadFailure read_failure;
+  const auto input_of = [&](size_t) -> ElementHandle& { return source; };
+  const auto check_point = [&](uint32_t position) { return meter.check_point(position); };
+  return walk_after_threads(part, n, read_failure, input_of, result, check_point,
+                            [&](uint32_t position, uint32_t count) {
+                              const uint32_t read = source.read_some(position, in.data(), count);
+                              for (uint32_t i = 0; i < read; ++i) to[i] = formula(in[i]);
+                              if (!result.write(position, to.data(), read)) return false;
+                              if (read < count) {
+                                source.fail(AccessMode::read);
+                                return false;
+                              }
+                              return true;
+                            });
 }
 
 // A thread's blocks for a function over a large array: its formulas report
@@ -120,13 +125,12 @@ class FunctionKernel {
   bool clean_ = true;
 };
 
-// The first element the calling thread computes: 0 unless threads did the
-// pass's start (see eval/element_threads.h); UINT32_MAX after a Ctrl-C.
-uint32_t threads_part(Session& s, WorkMeter& meter, uint8_t code, double second, ElementHandle& in,
-                      ElementHandle& out) {
+// What threads leave the calling thread to do (see eval/element_threads.h).
+ThreadsPart threads_part(Session& s, WorkMeter& meter, uint8_t code, double second,
+                         ElementHandle& in, ElementHandle& out) {
   const uint32_t n = out.record().element_count;
   const unsigned threads = element_threads(n, ElementCost::functions);
-  if (threads <= 1 || !is_element_function(code)) return 0;
+  if (threads <= 1 || !is_element_function(code)) return {};
   const bool on_file = in.record().on_file() || out.record().on_file();
   const uint32_t block = std::min(n, block_elements);
   return run_on_threads(s, meter, threads, {in.share(AccessMode::read)},
@@ -137,10 +141,10 @@ uint32_t threads_part(Session& s, WorkMeter& meter, uint8_t code, double second,
 // False, with the error set, when the code is none of the library's functions.
 bool apply_formula(Session& s, uint8_t code, double v, ElementHandle& in, ElementHandle& out) {
   WorkMeter meter(s, "function", out.record().element_count);
-  const uint32_t first = threads_part(s, meter, code, v, in, out);
-  if (first == UINT32_MAX) return false;
+  const ThreadsPart part = threads_part(s, meter, code, v, in, out);
+  if (part.interrupted) return false;
   const bool done = with_formula(code, v, CheckedMaths{s}, [&](auto formula) {
-    return transform(meter, in, out, first, formula);
+    return transform(meter, in, out, part, formula);
   });
   // A pass that stopped has raised its error already.
   if (!done && !s.failed()) raise_error(s, ErrorCode::malformed_equation);

@@ -68,6 +68,23 @@ void RangeControl::blocks_done(uint32_t elements) {
   }
 }
 
+bool RangeControl::note_fault(MoveFault fault, uint32_t position, size_t input) {
+  std::lock_guard<std::mutex> noting(noting_);
+  if (fault_.fault == MoveFault::none || position < fault_.fault_position) {
+    fault_.fault = fault;
+    fault_.fault_position = position;
+    fault_.fault_input = input;
+  }
+  return false;
+}
+
+ThreadsPart RangeControl::part(uint32_t n) {
+  std::lock_guard<std::mutex> noting(noting_);
+  ThreadsPart part = fault_;
+  part.first = std::min(first_stop_.load(std::memory_order_relaxed), n);
+  return part;
+}
+
 void run_ranges(uint32_t n, unsigned threads, const std::function<void(RangeCursor&)>& work) {
   const uint32_t blocks = (n - 1) / block_elements + 1;
   const uint32_t range_blocks = std::min((blocks - 1) / threads + 1, most_range_blocks);

@@ -14,12 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <vector>
 
 #include "eval/block_loop.h"
 #include "eval/work_meter.h"
 #include "storage/element_storage.h"
+#include "storage/overflow_file.h"
 
 namespace gridwork {
 
@@ -42,8 +44,25 @@ unsigned element_threads(uint32_t elements, ElementCost cost);
 // to the measured sharing.
 void set_element_threading(uint32_t least_elements, unsigned threads);
 
+// A move of the threads that failed: the calling thread is to meet it at
+// the same block, as if it failed there again. A fault that a thread met
+// once may not come again, as a fault the tests inject once.
+enum class MoveFault { none, read, write };
+
+// What the threads leave the calling thread: where it takes over, the
+// first failed move, and whether a Ctrl-C stopped the pass.
+struct ThreadsPart {
+  uint32_t first = 0;        // the first element the calling thread computes
+  bool interrupted = false;  // error 50 raised
+  MoveFault fault = MoveFault::none;
+  uint32_t fault_position = 0;  // the first element not read, or not written
+  size_t fault_input = 0;       // the input whose read failed
+  // Where the calling thread's walk ends: at the block whose write failed.
+  uint32_t end(uint32_t n) const { return fault == MoveFault::write ? fault_position : n; }
+};
+
 // What the ranges of one pass share: the earliest block at which one
-// stopped, and the progress of all of them.
+// stopped, the earliest failed move, and the progress of all of them.
 class RangeControl {
  public:
   RangeControl(ProgressLine& progress, bool interruptible)
@@ -56,11 +75,16 @@ class RangeControl {
   // which ends the range's walk.
   bool stop_at(uint32_t position);
   void blocks_done(uint32_t elements);
-  uint32_t first_stop() const { return first_stop_.load(std::memory_order_relaxed); }
+  // Notes a failed move at the block of `position`, kept when it is the
+  // earliest; false, which ends the range's walk.
+  bool note_fault(MoveFault fault, uint32_t position, size_t input = 0);
+  ThreadsPart part(uint32_t n);
 
  private:
   ProgressLine& progress_;
   const bool interruptible_;
+  std::mutex noting_;  // guards fault_
+  ThreadsPart fault_;
   std::atomic<uint64_t> done_{0};
   std::atomic<uint32_t> first_stop_{UINT32_MAX};
 };
@@ -126,17 +150,25 @@ class StagedResult {
   std::vector<double> stage_;
 };
 
+// The first element of a block that failed to be read that can not be
+// read on its own: where a file cut short ends. The block's first when
+// each can, as after a failure that does not come again.
+inline uint32_t first_unreadable(const SharedElements& input, uint32_t position, uint32_t count) {
+  double element = 0.0;
+  for (uint32_t p = position; p < position + count; ++p)
+    if (!input.read(p, &element, 1)) return p;
+  return position;
+}
+
 // The worker's part of a pass whose result block is computed from the
 // blocks of its inputs at the same positions. make_kernel() gives each
 // thread its own kernel: kernel.input(k) is where the block of input k is
 // read to, kernel.compute(count) gives the result block, or nullptr when
-// an element would report. Gives where the calling thread is to go on
-// (n when the threads did it all), or UINT32_MAX after a Ctrl-C, with
-// error 50 raised.
+// an element would report.
 template <class MakeKernel>
-uint32_t run_on_threads(Session& s, WorkMeter& meter, unsigned threads,
-                        const std::vector<SharedElements>& inputs, const SharedElements& result,
-                        uint32_t n, bool interruptible, MakeKernel make_kernel) {
+ThreadsPart run_on_threads(Session& s, WorkMeter& meter, unsigned threads,
+                           const std::vector<SharedElements>& inputs, const SharedElements& result,
+                           uint32_t n, bool interruptible, MakeKernel make_kernel) {
   RangeControl control(meter.progress(), interruptible);
   run_ranges(n, threads, [&](RangeCursor& ranges) {
     try {
@@ -144,7 +176,9 @@ uint32_t run_on_threads(Session& s, WorkMeter& meter, unsigned threads,
       StagedResult staged(result, ranges.range_elements());
       const auto compute = [&](uint32_t position, uint32_t count) {
         for (size_t k = 0; k < inputs.size(); ++k)
-          if (!inputs[k].read(position, kernel.input(k), count)) return false;
+          if (!inputs[k].read(position, kernel.input(k), count))
+            return control.note_fault(MoveFault::read, first_unreadable(inputs[k], position, count),
+                                      k);
         const double* block = kernel.compute(count);
         if (block == nullptr || std::fetestexcept(trapped_flags) != 0) return false;
         staged.add(block, count);
@@ -158,7 +192,9 @@ uint32_t run_on_threads(Session& s, WorkMeter& meter, unsigned threads,
         const bool walked = for_each_block(first, end, check_point, compute);
         // The blocks before a stop are sound: written, they save the
         // calling thread their work.
-        if (!staged.write() || !walked) control.stop_at(staged.start());
+        const bool written = staged.write();
+        if (!written) control.note_fault(MoveFault::write, staged.start());
+        if (!written || !walked) control.stop_at(staged.start());
       }
     } catch (const std::bad_alloc&) {
       // Ranges this thread took may be undone: the calling thread does the
@@ -166,8 +202,31 @@ uint32_t run_on_threads(Session& s, WorkMeter& meter, unsigned threads,
       control.stop_at(0);
     }
   });
-  if (interruptible && interrupted(s)) return UINT32_MAX;
-  return std::min(control.first_stop(), n);
+  ThreadsPart part = control.part(n);
+  part.interrupted = interruptible && interrupted(s);
+  return part;
+}
+
+// The calling thread's walk after the threads, from part.first on: the
+// failed read of the threads comes again at its element (reads of that
+// input, input_of(part.fault_input), fail from there while `read_failure`
+// lives), and their failed write ends the walk at its block with the write
+// error.
+template <class InputOf, class CheckPoint, class Step>
+bool walk_after_threads(const ThreadsPart& part, uint32_t n, RecurringReadFailure& read_failure,
+                        InputOf input_of, ElementHandle& result, CheckPoint check_point,
+                        Step step) {
+  if (part.fault == MoveFault::read) {
+    // A failure already kept for the file comes again by itself.
+    ArrayRecord& failed = input_of(part.fault_input).record();
+    if (failed.overflow_file->reads_fail_from() == UINT32_MAX)
+      read_failure.keep(failed, part.fault_position);
+  }
+  const uint32_t end = part.end(n);
+  if (!for_each_block(part.first, end, check_point, step)) return false;
+  if (end == n) return true;
+  result.fail(AccessMode::write);
+  return false;
 }
 
 }  // namespace gridwork

@@ -219,44 +219,46 @@ class Pass {
           return is_array_operation(node) && !is_element_function(node.code);
         });
     WorkMeter meter(s_, arithmetic ? "arithmetic" : "function", n);
-    const uint32_t first = threads_part(
+    const ThreadsPart part = threads_part(
         meter, inputs, out, arithmetic ? ElementCost::arithmetic : ElementCost::functions);
-    if (first == UINT32_MAX) return Outcome::failed;
+    if (part.interrupted) return Outcome::failed;
     // Elements in memory are worked on without check points, as in every
     // pass over them.
     const auto check_point = [&](uint32_t position) {
       return !on_file || meter.check_point(position);
     };
     Outcome outcome = Outcome::failed;
-    const bool walked =
-        for_each_block(first, n, check_point, [&](uint32_t position, uint32_t count) {
-          for (size_t k = 0; k < inputs.size(); ++k) {
-            const uint32_t read =
-                inputs[k].read_some(position, blocks_[operand_blocks_[k]].data(), count);
-            if (read < count) {
-              failed_input_ = k;
-              failed_position_ = position + read;
-              outcome = Outcome::read_failed;
-              return false;
-            }
-          }
-          compute_block(count);
-          if (!clean()) {
-            outcome = Outcome::given_up;
-            return false;
-          }
-          return out.write(position, values_.back().block, count);
-        });
-    return walked ? Outcome::done : outcome;
+    const auto step = [&](uint32_t position, uint32_t count) {
+      for (size_t k = 0; k < inputs.size(); ++k) {
+        const uint32_t read =
+            inputs[k].read_some(position, blocks_[operand_blocks_[k]].data(), count);
+        if (read < count) {
+          failed_input_ = k;
+          failed_position_ = position + read;
+          outcome = Outcome::read_failed;
+          return false;
+        }
+      }
+      compute_block(count);
+      if (!clean()) {
+        outcome = Outcome::given_up;
+        return false;
+      }
+      return out.write(position, values_.back().block, count);
+    };
+    const auto input_of = [&](size_t k) -> ElementHandle& { return inputs[k]; };
+    return walk_after_threads(part, n, read_failure_, input_of, out, check_point, step)
+               ? Outcome::done
+               : outcome;
   }
 
   // The blocks that threads compute, each with a pass of its own planned
   // like this one: gives where this one goes on (eval/element_threads.h).
-  uint32_t threads_part(WorkMeter& meter, std::deque<ElementHandle>& inputs, ElementHandle& out,
-                        ElementCost cost) {
+  ThreadsPart threads_part(WorkMeter& meter, std::deque<ElementHandle>& inputs, ElementHandle& out,
+                           ElementCost cost) {
     const uint32_t n = out.record().element_count;
     const unsigned threads = element_threads(n, cost);
-    if (threads <= 1) return 0;
+    if (threads <= 1) return {};
     std::vector<SharedElements> shared;
     for (ElementHandle& input : inputs) shared.push_back(input.share(AccessMode::read));
     const uint32_t block = std::min(n, block_elements);

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "array_session.h"
@@ -129,10 +131,13 @@ class ElementThreads : public ArraySessionTest {
     for (double value : values) all.push_back(bits(value));
     return all;
   }
-  // The statement on `on_threads` threads, from f's known value on.
-  Outcome run_on(unsigned on_threads, const std::string& statement) {
+  // The statement on `on_threads` threads, from f's known value on, with
+  // the nth call of a kind failing when `fault` is given.
+  Outcome run_on(unsigned on_threads, const std::string& statement,
+                 std::optional<std::pair<unsigned, FileCall>> fault = std::nullopt) {
     set_element_threading(on_threads > 1 ? 1 : UINT32_MAX, on_threads);
     run("f = 0*a");
+    if (fault) files.fail_at(fault->first, fault->second);
     err.str("");
     Outcome outcome;
     outcome.printed = run(statement);
@@ -172,6 +177,28 @@ TEST_F(ElementThreads, StopAtAFileThatEndsEarlyAsOneThreadDoes) {
               std::string::npos)
         << alone.printed;
     EXPECT_EQ(run_on(threads, statement), alone);
+  }
+}
+
+// A read or a write of a thread that fails once is met by the statement
+// as one thread meets it: the same error, f untouched, no file left. (No
+// element reports: the reports before the error depend on where it comes.)
+TEST_F(ElementThreads, AMoveOfAThreadThatFailsOnceFailsTheStatement) {
+  make_arrays(true);
+  const size_t files_before = file_count();
+  for (FileCall call : {FileCall::read, FileCall::write}) {
+    for (const char* statement : {"f = sin(a)", "f = a*2", "f = sin(a)*2 + a"}) {
+      const Outcome alone = run_on(1, statement, {{1, call}});
+      ASSERT_TRUE(files.fired());
+      ASSERT_NE(alone.printed.find("ERROR ON LINE 1:"), std::string::npos) << alone.printed;
+      for (unsigned nth : {1u, 2u, 3u}) {
+        SCOPED_TRACE(std::string(statement) + (call == FileCall::read ? ", read " : ", write ") +
+                     std::to_string(nth));
+        EXPECT_EQ(run_on(threads, statement, {{nth, call}}), alone);
+        EXPECT_TRUE(files.fired());
+        EXPECT_EQ(file_count(), files_before);
+      }
+    }
   }
 }
 
