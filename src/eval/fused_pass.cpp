@@ -219,8 +219,12 @@ class Pass {
           return is_array_operation(node) && !is_element_function(node.code);
         });
     WorkMeter meter(s_, arithmetic ? "arithmetic" : "function", n);
+    const bool functions =
+        std::any_of(expression_.nodes.begin(), expression_.nodes.end(), [](const FusedNode& node) {
+          return is_array_operation(node) && is_element_function(node.code);
+        });
     const ThreadsPart part = threads_part(
-        meter, inputs, out, arithmetic ? ElementCost::arithmetic : ElementCost::functions);
+        meter, inputs, out, functions ? ElementCost::functions : ElementCost::arithmetic);
     if (part.interrupted) return Outcome::failed;
     // Elements in memory are worked on without check points, as in every
     // pass over them.
