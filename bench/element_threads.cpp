@@ -57,7 +57,7 @@ void statement(benchmark::State& state, const char* text) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n = 1 << 14; n <= 1 << 20; n *= 4)
+  for (int64_t n = 1 << 14; n <= 1 << 20; n *= 2)
     for (int64_t threads : {1, 2, 4, 8, 0}) b->Args({n, threads});
 }
 

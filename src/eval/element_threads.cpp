@@ -23,7 +23,7 @@ struct Sharing {
   uint32_t least_elements;
   uint32_t elements_per_thread;
 };
-constexpr Sharing measured_arithmetic{uint32_t{1} << 20, uint32_t{1} << 18};
+constexpr Sharing measured_arithmetic{uint32_t{1} << 19, uint32_t{1} << 18};
 constexpr Sharing measured_functions{uint32_t{1} << 18, uint32_t{1} << 16};
 
 uint32_t forced_least_elements = 0;
