@@ -10,7 +10,6 @@
 
 #include "compiler/opcodes.h"
 #include "core/error.h"
-#include "eval/block_loop.h"
 #include "eval/element_formulas.h"
 #include "eval/element_threads.h"
 #include "eval/evaluator.h"
