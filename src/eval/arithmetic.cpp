@@ -4,7 +4,8 @@
 // when everything is in memory, with no handles to open (most operations
 // work on single values), otherwise a block at a time through the handles
 // of the operation, so file-held arrays are read and written as streams
-// and memory stays at three blocks whatever the size.
+// and memory stays at three blocks whatever the size (three for each
+// thread of a large array's pass).
 //
 // Overflow and invalid operations in the element arithmetic are left to the
 // floating-point traps, which end the run; only a zero divisor is caught.
@@ -17,6 +18,7 @@
 
 #include "core/error.h"
 #include "eval/block_loop.h"
+#include "eval/element_threads.h"
 #include "eval/operation_handles.h"
 #include "eval/work_matrices.h"
 #include "eval/work_meter.h"
@@ -44,20 +46,97 @@ bool in_memory(const ArrayRecord& left, const ArrayRecord& right, const ArrayRec
   return !left.on_file() && !right.on_file() && !result.on_file();
 }
 
-// result[i] = combine(left[i], right[i]) for every i, some array being on
-// file. When both operands are one array, each element is read once and
-// serves as both. A short read ends the pass where reading left[i], then
+// Everything in memory and too few elements for threads: the elements are
+// worked on where they are, with no handles to open.
+bool in_place(const ArrayRecord& left, const ArrayRecord& right, const ArrayRecord& result) {
+  return in_memory(left, right, result) &&
+         element_threads(result.element_count, ElementCost::arithmetic) <= 1;
+}
+
+// A thread's blocks for result[i] = combine(left[i], right[i]); for one
+// array as both operands, one block serves as both.
+template <class Combine>
+class CombineKernel {
+ public:
+  CombineKernel(uint32_t block, bool shared, Combine combine)
+      : left_(block), right_(shared ? 0 : block), out_(block), combine_(combine) {}
+  double* input(size_t k) { return k == 0 ? left_.data() : right_.data(); }
+  const double* compute(uint32_t count) {
+    combine_block(out_.data(), left_.data(), right_.empty() ? left_.data() : right_.data(), count,
+                  combine_);
+    return out_.data();
+  }
+
+ private:
+  std::vector<double> left_, right_, out_;
+  Combine combine_;
+};
+
+// A thread's blocks for result[i] = transform(source[i]).
+template <class Transform>
+class TransformKernel {
+ public:
+  TransformKernel(uint32_t block, Transform transform)
+      : in_(block), out_(block), transform_(transform) {}
+  double* input(size_t) { return in_.data(); }
+  const double* compute(uint32_t count) {
+    transform_block(out_.data(), in_.data(), count, transform_);
+    return out_.data();
+  }
+
+ private:
+  std::vector<double> in_, out_;
+  Transform transform_;
+};
+
+// Elements in memory are worked on without check points, as in every pass
+// over them.
+bool all_in_memory(OperationHandles& files) {
+  return in_memory(files.left().record(), files.right().record(), files.result().record());
+}
+
+// The part of the pass that threads do, from the start: gives where the
+// walk of the calling thread begins (see eval/element_threads.h).
+template <class MakeKernel>
+ThreadsPart threads_part(Session& s, WorkMeter& meter, OperationHandles& files,
+                         ElementHandle& source, ElementHandle* second_source,
+                         MakeKernel make_kernel) {
+  const uint32_t n = files.result().record().element_count;
+  const unsigned threads = element_threads(n, ElementCost::arithmetic);
+  if (threads <= 1) return {};
+  std::vector<SharedElements> inputs{source.share(AccessMode::read)};
+  if (second_source != nullptr) inputs.push_back(second_source->share(AccessMode::read));
+  const bool on_file = !all_in_memory(files);
+  return run_on_threads(s, meter, threads, inputs, files.result().share(AccessMode::write), n,
+                        on_file, make_kernel);
+}
+
+// result[i] = combine(left[i], right[i]) for every i, through the handles.
+// When both operands are one array, each element is read once and serves
+// as both. A short read ends the pass where reading left[i], then
 // right[i], element by element would: the elements before are computed
 // and written first.
 template <class Combine>
 bool combine_elements(Session& s, OperationHandles& files, Combine combine) {
   const uint32_t n = files.result().record().element_count;
   const uint32_t block = std::min(n, block_elements);
-  std::vector<double> left(block), right(files.shared() ? 0 : block), out(block);
   WorkMeter meter(s, "arithmetic", n);
-  for (uint32_t position = 0; position < n;) {
-    if (!meter.check_point(position)) return false;
-    const uint32_t count = std::min(block_elements, n - position);
+  ElementHandle* second = files.shared() ? nullptr : &files.right();
+  const ThreadsPart part = threads_part(s, meter, files, files.left(), second, [&] {
+    return CombineKernel(block, files.shared(), combine);
+  });
+  if (part.interrupted) return false;
+  if (part.first == n) return files.close();
+  std::vector<double> left(block), right(files.shared() ? 0 : block), out(block);
+  const bool on_file = !all_in_memory(files);
+  const auto check_point = [&](uint32_t position) {
+    return !on_file || meter.check_point(position);
+  };
+  RecurringReadFailure read_failure;
+  const auto input_of = [&](size_t k) -> ElementHandle& {
+    return k == 0 ? files.left() : files.right();
+  };
+  const auto step = [&](uint32_t position, uint32_t count) {
     const uint32_t left_read = files.left().read_some(position, left.data(), count);
     uint32_t both_read = left_read;
     const double* right_block = left.data();
@@ -71,25 +150,31 @@ bool combine_elements(Session& s, OperationHandles& files, Combine combine) {
       (both_read < left_read ? files.right() : files.left()).fail(AccessMode::read);
       return false;
     }
-    position += count;
-  }
-  return files.close();
+    return true;
+  };
+  return walk_after_threads(part, n, read_failure, input_of, files.result(), check_point, step) &&
+         files.close();
 }
 
 // result[i] = transform(source[i]) for every i, source being one of the
-// operands of the operation and some array being on file. The elements
-// before a short read's end are computed and written before it fails the
-// pass.
+// operands of the operation, through the handles. The elements before a
+// short read's end are computed and written before it fails the pass.
 template <class Transform>
 bool transform_elements(Session& s, OperationHandles& files, ElementHandle& source,
                         Transform transform) {
   const uint32_t n = files.result().record().element_count;
   const uint32_t block = std::min(n, block_elements);
-  std::vector<double> in(block), out(block);
   WorkMeter meter(s, "arithmetic", n);
-  for (uint32_t position = 0; position < n;) {
-    if (!meter.check_point(position)) return false;
-    const uint32_t count = std::min(block_elements, n - position);
+  const ThreadsPart part = threads_part(s, meter, files, source, nullptr,
+                                        [&] { return TransformKernel(block, transform); });
+  if (part.interrupted) return false;
+  if (part.first == n) return files.close();
+  std::vector<double> in(block), out(block);
+  const bool on_file = !all_in_memory(files);
+  const auto check_point = [&](uint32_t position) {
+    return !on_file || meter.check_point(position);
+  };
+  const auto step = [&](uint32_t position, uint32_t count) {
     const uint32_t read = source.read_some(position, in.data(), count);
     transform_block(out.data(), in.data(), read, transform);
     if (!files.result().write(position, out.data(), read)) return false;
@@ -97,15 +182,17 @@ bool transform_elements(Session& s, OperationHandles& files, ElementHandle& sour
       source.fail(AccessMode::read);
       return false;
     }
-    position += count;
-  }
-  return files.close();
+    return true;
+  };
+  RecurringReadFailure read_failure;
+  const auto input_of = [&](size_t) -> ElementHandle& { return source; };
+  return walk_after_threads(part, n, read_failure, input_of, files.result(), check_point, step) &&
+         files.close();
 }
 
 // Addition and subtraction take arrays of one shape only: no single value
 // is spread over an array.
-bool same_shape(Session& s, const ArrayRecord& left, const ArrayRecord& right,
-                const char* detail) {
+bool same_shape(Session& s, const ArrayRecord& left, const ArrayRecord& right, const char* detail) {
   if (left.dimension_count != right.dimension_count) {
     raise_error(s, ErrorCode::different_dimension_counts, "%s", detail);
     return false;
@@ -126,7 +213,7 @@ ArrayRecord* element_by_element(Session& s, ArrayRecord& left, ArrayRecord& righ
   if (!same_shape(s, left, right, detail)) return nullptr;
   ArrayRecord* result = make_work_matrix_like(s, left);
   if (s.failed()) return nullptr;
-  if (in_memory(left, right, *result)) {
+  if (in_place(left, right, *result)) {
     combine_block(result->elements.data(), left.elements.data(), right.elements.data(),
                   result->element_count, combine);
     return result;
@@ -168,7 +255,7 @@ ArrayRecord* divide_array(Session& s, ArrayRecord& dividend, ArrayRecord& diviso
   const auto divided_by = [](double d) { return [d](double x) { return x / d; }; };
   // x / x is exactly 1, whatever x holds.
   const bool shared = &dividend == &divisor;
-  if (in_memory(dividend, divisor, *result)) {
+  if (in_place(dividend, divisor, *result)) {
     const double d = divisor.elements[0];
     if (!usable_divisor(s, d)) return nullptr;
     if (shared) {
@@ -197,7 +284,7 @@ ArrayRecord* raise_power(Session& s, ArrayRecord& base, ArrayRecord& exponent) {
   }
   ArrayRecord* result = make_work_matrix_like(s, base);
   if (s.failed()) return nullptr;
-  if (in_memory(base, exponent, *result)) {
+  if (in_place(base, exponent, *result)) {
     result->elements[0] = checked_pow(s, base.elements[0], exponent.elements[0]);
     return result;
   }
@@ -216,7 +303,7 @@ ArrayRecord* negate_array(Session& s, ArrayRecord& operand) {
   ArrayRecord* result = make_work_matrix_like(s, operand);
   if (s.failed()) return nullptr;
   const auto negated = [](double x) { return -x; };
-  if (in_memory(operand, operand, *result)) {
+  if (in_place(operand, operand, *result)) {
     transform_block(result->elements.data(), operand.elements.data(), result->element_count,
                     negated);
     return result;
@@ -234,7 +321,7 @@ ArrayRecord* scale_array(Session& s, ArrayRecord& left, ArrayRecord& right) {
   ArrayRecord* result = make_work_matrix_like(s, scaled);
   if (s.failed()) return nullptr;
   const auto scaled_by = [](double factor) { return [factor](double x) { return factor * x; }; };
-  if (in_memory(left, right, *result)) {
+  if (in_place(left, right, *result)) {
     // For x * x the factor is the scaled element as well.
     const double factor = (left_is_factor ? left : right).elements[0];
     transform_block(result->elements.data(), scaled.elements.data(), result->element_count,

@@ -11,6 +11,7 @@
 #include "compiler/opcodes.h"
 #include "core/error.h"
 #include "eval/element_formulas.h"
+#include "eval/element_threads.h"
 #include "eval/evaluator.h"
 #include "eval/work_matrices.h"
 #include "eval/work_meter.h"
@@ -65,42 +66,85 @@ Arguments pop_arguments(Session& s, uint8_t code) {
   return taken;
 }
 
-// result[p] = formula(source[p]) for every p, a block at a time; when both
-// arrays are held in memory their elements are worked on where they are.
-// The elements before a short read's end are computed, with their domain
+// result[p] = formula(source[p]) for p from where the threads left it on
+// (all of it without threads), a block at a time; when both arrays are
+// held in memory their elements are worked on where they are. The
+// elements before a short read's end are computed, with their domain
 // reports, and written before it fails the pass.
 template <class Formula>
-bool transform(Session& s, ElementHandle& source, ElementHandle& result, Formula formula) {
+bool transform(WorkMeter& meter, ElementHandle& source, ElementHandle& result,
+               const ThreadsPart& part, Formula formula) {
   ArrayRecord& out = result.record();
   const uint32_t n = out.element_count;
   if (!source.record().on_file() && !out.on_file()) {
     const double* in = source.record().elements.data();
     double* to = out.elements.data();
-    for (uint32_t p = 0; p < n; ++p) to[p] = formula(in[p]);
+    for (uint32_t p = part.first; p < n; ++p) to[p] = formula(in[p]);
     return true;
   }
   const uint32_t block = std::min(n, block_elements);
   std::vector<double> in(block), to(block);
-  WorkMeter meter(s, "function", n);
-  for (uint32_t position = 0; position < n;) {
-    if (!meter.check_point(position)) return false;
-    const uint32_t count = std::min(block_elements, n - position);
-    const uint32_t read = source.read_some(position, in.data(), count);
-    for (uint32_t i = 0; i < read; ++i) to[i] = formula(in[i]);
-    if (!result.write(position, to.data(), read)) return false;
-    if (read < count) {
-      source.fail(AccessMode::read);
-      return false;
-    }
-    position += count;
+  RecurringReadFailure read_failure;
+  const auto input_of = [&](size_t) -> ElementHandle& { return source; };
+  const auto check_point = [&](uint32_t position) { return meter.check_point(position); };
+  return walk_after_threads(part, n, read_failure, input_of, result, check_point,
+                            [&](uint32_t position, uint32_t count) {
+                              const uint32_t read = source.read_some(position, in.data(), count);
+                              for (uint32_t i = 0; i < read; ++i) to[i] = formula(in[i]);
+                              if (!result.write(position, to.data(), read)) return false;
+                              if (read < count) {
+                                source.fail(AccessMode::read);
+                                return false;
+                              }
+                              return true;
+                            });
+}
+
+// A thread's blocks for a function over a large array: its formulas report
+// nothing, and a block where one would goes to the calling thread.
+class FunctionKernel {
+ public:
+  FunctionKernel(uint32_t block, uint8_t code, double second)
+      : in_(block), out_(block), code_(code), second_(second) {}
+  double* input(size_t) { return in_.data(); }
+  const double* compute(uint32_t count) {
+    const double* in = in_.data();
+    double* out = out_.data();
+    with_formula(code_, second_, HeldMaths{clean_}, [&](auto formula) {
+      for (uint32_t i = 0; i < count; ++i) out[i] = formula(in[i]);
+      return true;
+    });
+    return clean_ ? out : nullptr;
   }
-  return true;
+
+ private:
+  std::vector<double> in_, out_;
+  uint8_t code_;
+  double second_;
+  bool clean_ = true;
+};
+
+// What threads leave the calling thread to do (see eval/element_threads.h).
+ThreadsPart threads_part(Session& s, WorkMeter& meter, uint8_t code, double second,
+                         ElementHandle& in, ElementHandle& out) {
+  const uint32_t n = out.record().element_count;
+  const unsigned threads = element_threads(n, ElementCost::functions);
+  if (threads <= 1 || !is_element_function(code)) return {};
+  const bool on_file = in.record().on_file() || out.record().on_file();
+  const uint32_t block = std::min(n, block_elements);
+  return run_on_threads(s, meter, threads, {in.share(AccessMode::read)},
+                        out.share(AccessMode::write), n, on_file,
+                        [&] { return FunctionKernel(block, code, second); });
 }
 
 // False, with the error set, when the code is none of the library's functions.
 bool apply_formula(Session& s, uint8_t code, double v, ElementHandle& in, ElementHandle& out) {
-  const bool done = with_formula(code, v, CheckedMaths{s},
-                                  [&](auto formula) { return transform(s, in, out, formula); });
+  WorkMeter meter(s, "function", out.record().element_count);
+  const ThreadsPart part = threads_part(s, meter, code, v, in, out);
+  if (part.interrupted) return false;
+  const bool done = with_formula(code, v, CheckedMaths{s}, [&](auto formula) {
+    return transform(meter, in, out, part, formula);
+  });
   // A pass that stopped has raised its error already.
   if (!done && !s.failed()) raise_error(s, ErrorCode::malformed_equation);
   return done;

@@ -15,7 +15,8 @@
 // there after those reports.
 //
 // Memory stays at a fixed number of blocks: one for each array operand and
-// one for each intermediate result the tree holds at once.
+// one for each intermediate result the tree holds at once, for each thread
+// of a large array's pass (eval/element_threads.h).
 #include "eval/fused_pass.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "compiler/opcodes.h"
 #include "eval/block_loop.h"
 #include "eval/element_formulas.h"
+#include "eval/element_threads.h"
 #include "eval/fused_expression.h"
 #include "eval/work_matrices.h"
 #include "eval/work_meter.h"
@@ -44,7 +46,6 @@ namespace {
 constexpr size_t block_budget = 32;
 // Fewer operators over arrays gain nothing from one pass.
 constexpr size_t least_array_operations = 2;
-constexpr int trapped_flags = trapped_exceptions;
 
 enum class Outcome { done, given_up, read_failed, failed };
 
@@ -78,6 +79,24 @@ class Pass {
         expression_(expression),
         read_failure_(read_failure),
         values_(expression.nodes.size()) {}
+
+  // A thread's pass: the single values of `planned`, blocks of its own.
+  Pass(const Pass& planned, uint32_t block)
+      : s_(planned.s_),
+        expression_(planned.expression_),
+        read_failure_(planned.read_failure_),
+        values_(planned.values_) {
+    plan_blocks(block);
+  }
+
+  // A thread's pass as the kernel of eval/element_threads.h: where input k
+  // is read to, and the result block, nullptr where an element would
+  // report.
+  double* input(size_t k) { return blocks_[operand_blocks_[k]].data(); }
+  const double* compute(uint32_t count) {
+    compute_block(count);
+    return clean_ ? values_.back().block : nullptr;
+  }
 
   // The single values, computed once, as the operators would compute them.
   Outcome compute_singles() {
@@ -212,7 +231,7 @@ class Pass {
     return blocks_.back().data();
   }
 
-  bool clean() const { return clean_ && std::fetestexcept(trapped_flags) == 0; }
+  bool clean() const { return clean_ && std::fetestexcept(trapped_exceptions) == 0; }
 
   Outcome run_blocks(std::deque<ElementHandle>& inputs, ElementHandle& out) {
     const uint32_t n = out.record().element_count;
@@ -222,26 +241,55 @@ class Pass {
           return is_array_operation(node) && !is_element_function(node.code);
         });
     WorkMeter meter(s_, arithmetic ? "arithmetic" : "function", n);
-    for (uint32_t position = 0; position < n;) {
-      // Elements in memory are worked on without check points, as in every
-      // pass over them.
-      if (on_file && !meter.check_point(position)) return Outcome::failed;
-      const uint32_t count = std::min(block_elements, n - position);
+    const bool functions =
+        std::any_of(expression_.nodes.begin(), expression_.nodes.end(), [](const FusedNode& node) {
+          return is_array_operation(node) && is_element_function(node.code);
+        });
+    const ThreadsPart part = threads_part(
+        meter, inputs, out, functions ? ElementCost::functions : ElementCost::arithmetic);
+    if (part.interrupted) return Outcome::failed;
+    // Elements in memory are worked on without check points, as in every
+    // pass over them.
+    const auto check_point = [&](uint32_t position) {
+      return !on_file || meter.check_point(position);
+    };
+    Outcome outcome = Outcome::failed;
+    const auto step = [&](uint32_t position, uint32_t count) {
       for (size_t k = 0; k < inputs.size(); ++k) {
         const uint32_t read =
             inputs[k].read_some(position, blocks_[operand_blocks_[k]].data(), count);
         if (read < count) {
           failed_input_ = k;
           failed_position_ = position + read;
-          return Outcome::read_failed;
+          outcome = Outcome::read_failed;
+          return false;
         }
       }
       compute_block(count);
-      if (!clean()) return Outcome::given_up;
-      if (!out.write(position, values_.back().block, count)) return Outcome::failed;
-      position += count;
-    }
-    return Outcome::done;
+      if (!clean()) {
+        outcome = Outcome::given_up;
+        return false;
+      }
+      return out.write(position, values_.back().block, count);
+    };
+    const auto input_of = [&](size_t k) -> ElementHandle& { return inputs[k]; };
+    return walk_after_threads(part, n, read_failure_, input_of, out, check_point, step)
+               ? Outcome::done
+               : outcome;
+  }
+
+  // The blocks that threads compute, each with a pass of its own planned
+  // like this one: gives where this one goes on (eval/element_threads.h).
+  ThreadsPart threads_part(WorkMeter& meter, std::deque<ElementHandle>& inputs, ElementHandle& out,
+                           ElementCost cost) {
+    const uint32_t n = out.record().element_count;
+    const unsigned threads = element_threads(n, cost);
+    if (threads <= 1) return {};
+    std::vector<SharedElements> shared;
+    for (ElementHandle& input : inputs) shared.push_back(input.share(AccessMode::read));
+    const uint32_t block = std::min(n, block_elements);
+    return run_on_threads(s_, meter, threads, shared, out.share(AccessMode::write), n,
+                          out.record().on_file(), [&] { return Pass(*this, block); });
   }
 
   void compute_block(uint32_t count) {
@@ -309,7 +357,7 @@ class Pass {
 Outcome run_pass(Session& s, const FusedExpression& expression, ArrayRecord*& result,
                  RecurringReadFailure& read_failure) {
   TrapsMasked masked;
-  std::feclearexcept(trapped_flags);
+  std::feclearexcept(trapped_exceptions);
   Pass pass(s, expression, read_failure);
   const Outcome singles = pass.compute_singles();
   if (singles != Outcome::done) return singles;

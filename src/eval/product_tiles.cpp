@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <new>
 
+#include "eval/product_workers.h"
+
 namespace gridwork {
 
 namespace {
@@ -23,9 +25,8 @@ uint32_t piece_width(uint32_t length, uint32_t widest, uint32_t step) {
 // hands each row to use(row - first_row, elements). Whole rows lie one
 // after another, so as many of them as the buffer holds come in one read.
 template <class Use>
-bool read_rows(const SharedElements& matrix, uint32_t row_length, uint32_t first_row,
-               uint32_t rows, uint32_t first_column, uint32_t width, TileBuffers::Buffer& buffer,
-               Use use) {
+bool read_rows(const SharedElements& matrix, uint32_t row_length, uint32_t first_row, uint32_t rows,
+               uint32_t first_column, uint32_t width, TileBuffers::Buffer& buffer, Use use) {
   assert(width <= blocking.read_elements);
   const uint32_t per_read = width == row_length ? blocking.read_elements / width : 1;
   double* elements = buffer.at_least(size_t{std::min(per_read, rows)} * width);
@@ -158,13 +159,13 @@ ProductFailure TileWorker::compute_tile(const ResultBlock& tile, uint64_t first_
 const double* TileWorker::pack_left(const ResultBlock& tile, uint32_t first_j, uint32_t width,
                                     uint32_t block_depth) {
   double* packed = buffers_.packed_left.at_least(size_t{tile.rows} * width);
-  const bool read = read_rows(operands_.left, operands_.n, tile.first_row, tile.rows, first_j,
-                              width, buffers_.read, [&](uint32_t row, const double* values) {
-                                for (uint32_t j = 0; j < width; j += block_depth)
-                                  pack_left_row(block_, values + j, row, tile.rows,
-                                                std::min(block_depth, width - j),
-                                                packed + size_t{tile.rows} * j);
-                              });
+  const bool read =
+      read_rows(operands_.left, operands_.n, tile.first_row, tile.rows, first_j, width,
+                buffers_.read, [&](uint32_t row, const double* values) {
+                  for (uint32_t j = 0; j < width; j += block_depth)
+                    pack_left_row(block_, values + j, row, tile.rows,
+                                  std::min(block_depth, width - j), packed + size_t{tile.rows} * j);
+                });
   return read ? packed : nullptr;
 }
 

@@ -15,16 +15,11 @@
 // sums, its rows of A and its columns of B packed, and a block of elements
 // as read, 3,440,640 doubles (26.25 MiB) in all (see product_blocking.h);
 // a thread takes no more of it than its rectangle of the result needs.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <new>
 
 #include "eval/product_kernel.h"
-#include "platform/interrupt.h"
-#include "platform/progress_line.h"
 #include "storage/element_storage.h"
 
 namespace gridwork {
@@ -77,53 +72,6 @@ struct FaultNote {
   ProductFailure failure = ProductFailure::none;
 };
 
-// What the threads of one product share besides the operands: the earliest
-// failed tile. Every element before its first one lies in tiles that began
-// before it, which run to their end, so each of those is known sound; tiles
-// that begin at or after it are left undone, since the written loop would
-// meet the fault before them or within them (see product_order.h).
-class ProductControl {
- public:
-  // `traps` are the floating-point exceptions that the calling thread traps.
-  ProductControl(ProgressLine& progress, int traps) : progress_(progress), traps_(traps) {}
-
-  int traps() const { return traps_; }
-  // Asked by every thread before each tile and each depth block, with the
-  // tile's first element: the one place where a product under way is told
-  // to leave work undone, after a failure or a Ctrl-C at a terminal.
-  bool should_skip(uint64_t first_element) const {
-    return first_element >= fault_bound_.load(std::memory_order_relaxed) || interrupt_pending();
-  }
-  void note_fault(const ResultBlock& tile, uint64_t first_element, ProductFailure failure) {
-    std::lock_guard<std::mutex> noting(noting_);
-    if (first_element >= earliest_.first_element) return;
-    earliest_ = {first_element, tile, failure};
-    fault_bound_.store(first_element, std::memory_order_relaxed);
-  }
-  FaultNote earliest_fault() {
-    std::lock_guard<std::mutex> noting(noting_);
-    return earliest_;
-  }
-  // Counts a finished tile on the progress line; whichever thread finds the
-  // line free draws it, the others go on. A line that finds no memory for
-  // its text is not drawn.
-  void tile_done() {
-    const uint64_t done = ++tiles_done_;
-    try {
-      progress_.reach(done);
-    } catch (const std::bad_alloc&) {
-    }
-  }
-
- private:
-  ProgressLine& progress_;
-  const int traps_;
-  std::atomic<uint64_t> tiles_done_{0};
-  std::atomic<uint64_t> fault_bound_{UINT64_MAX};  // earliest_.first_element, read without the lock
-  std::mutex noting_;  // guards earliest_
-  FaultNote earliest_;
-};
-
 // The memory of one thread's tiles. Each thread keeps its own from one
 // product to the next, so that a product does not wait for fresh pages.
 class TileBuffers {
@@ -146,6 +94,8 @@ class TileBuffers {
   Buffer read;          // elements as read, before packing
 };
 
+class ProductControl;  // eval/product_workers.h
+
 // Computes rectangles of the result in the calling thread's buffers.
 class TileWorker {
  public:
@@ -158,8 +108,8 @@ class TileWorker {
  private:
   ProductFailure compute_tile_or_run_out(const ResultBlock& tile, uint64_t first_element,
                                          uint32_t block_depth, ProductControl& control);
-  ProductFailure compute_tile(const ResultBlock& tile, uint64_t first_element,
-                              uint32_t block_depth, ProductControl& control);
+  ProductFailure compute_tile(const ResultBlock& tile, uint64_t first_element, uint32_t block_depth,
+                              ProductControl& control);
   // The tile's rows of A over j from first_j to first_j + width - 1, packed
   // in depth blocks of block_depth, or nullptr after a failed read.
   const double* pack_left(const ResultBlock& tile, uint32_t first_j, uint32_t width,

@@ -1,26 +1,17 @@
 #include "eval/product_workers.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <system_error>
 #include <vector>
 
 #include "eval/product_order.h"
-#include "platform/cpu_count.h"
-#include "platform/end_signals.h"
 #include "platform/fp_traps.h"
 #include "platform/interrupt.h"
 #include "platform/progress_line.h"
-#include "platform/worker_thread.h"
+#include "platform/worker_pool.h"
 
 namespace gridwork {
 
@@ -91,87 +82,6 @@ std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned 
   return rectangles;
 }
 
-// Worker threads kept waiting from one product to the next, each with its
-// tile buffers: starting a thread for each processor and giving them fresh pages takes
-// as long as a whole 300 by 300 product. Products come from one thread, the
-// program's.
-class WorkerPool {
- public:
-  WorkerPool() { share_one_malloc_arena(); }
-
-  // Runs `task` on `count` threads of the pool at once and waits for them;
-  // gives how many ran it, fewer when the system refused threads.
-  unsigned run(unsigned count, const std::function<void()>& task) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    {
-      // The pool's threads take no signal from outside: the program's own
-      // thread does, so that a Ctrl-C wakes the prompt that waits for it
-      // and the cleanup handler never sees the registry of files
-      // half-changed. A new thread starts with the mask of its maker.
-      EndSignalsHeld held;
-      while (threads_.size() < count) {
-        try {
-          // Room first: a thread that starts must not be ended for want of
-          // a place to keep it, since it serves until the process ends.
-          threads_.reserve(threads_.size() + 1);
-          threads_.push_back(
-              std::make_unique<WorkerThread>([this, round = round_] { serve(round); }));
-        } catch (const std::system_error&) {
-          break;
-        } catch (const std::bad_alloc&) {
-          break;
-        }
-      }
-    }
-    count = std::min<unsigned>(count, static_cast<unsigned>(threads_.size()));
-    task_ = &task;
-    places_ = count;
-    running_ = count;
-    ++round_;
-    work_ready_.notify_all();
-    work_done_.wait(lock, [&] { return running_ == 0; });
-    task_ = nullptr;
-    return count;
-  }
-
- private:
-  // Takes part in each round after `served` while the round has places.
-  void serve(uint64_t served) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      work_ready_.wait(lock, [&] { return round_ != served && places_ > 0; });
-      served = round_;
-      --places_;
-      const std::function<void()>& task = *task_;
-      lock.unlock();
-      task();
-      lock.lock();
-      if (--running_ == 0) work_done_.notify_one();
-    }
-  }
-
-  std::mutex mutex_;  // guards everything below
-  std::condition_variable work_ready_, work_done_;
-  std::vector<std::unique_ptr<WorkerThread>> threads_;
-  const std::function<void()>* task_ = nullptr;  // the round's task
-  uint64_t round_ = 0;    // rounds started
-  unsigned places_ = 0;   // threads the round still wants
-  unsigned running_ = 0;  // threads of the round not yet done
-};
-
-// The pool is never destroyed: at the end of the process its threads wait
-// with nothing to free. A forked child has a copy of the pool but none of
-// its threads; it makes a pool of its own.
-WorkerPool& worker_pool() {
-  static WorkerPool* pool = nullptr;
-  static pid_t owner = 0;
-  if (pool == nullptr || owner != ::getpid()) {
-    pool = new WorkerPool;
-    owner = ::getpid();
-  }
-  return *pool;
-}
-
 }  // namespace
 
 unsigned product_threads(uint32_t m, uint32_t n, uint32_t p) {
@@ -180,10 +90,7 @@ unsigned product_threads(uint32_t m, uint32_t n, uint32_t p) {
   const double work = static_cast<double>(m) * n * p;
   const auto worth = static_cast<uint64_t>(std::lround(std::sqrt(work / thread_cost)));
   if (worth <= 1) return 1;
-  // Read from the system's files once: a product in a pinned or limited run
-  // is worth as many threads as its first was.
-  static const unsigned cpus = usable_cpus();
-  return static_cast<unsigned>(std::min<uint64_t>(worth, cpus));
+  return static_cast<unsigned>(std::min<uint64_t>(worth, worker_cpus()));
 }
 
 ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
@@ -210,7 +117,7 @@ ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
     } else {
       const auto wanted = static_cast<unsigned>(std::min<size_t>(threads, rectangles.size()));
       // Without threads the calling one does the work.
-      if (worker_pool().run(wanted, take_rectangles) == 0) take_rectangles();
+      if (run_on_workers(wanted, take_rectangles) == 0) take_rectangles();
     }
     earliest = control.earliest_fault();
   }

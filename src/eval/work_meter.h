@@ -27,6 +27,8 @@ class WorkMeter {
     progress_.reach(done);
     return !interrupted(s_);
   }
+  // The line, for threads that do the work while the caller waits.
+  ProgressLine& progress() { return progress_; }
 
  private:
   Session& s_;

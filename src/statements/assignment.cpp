@@ -10,6 +10,7 @@
 #include "compiler/data_items.h"
 #include "compiler/opcodes.h"
 #include "core/error.h"
+#include "eval/block_loop.h"
 #include "eval/evaluator.h"
 #include "eval/run_piece.h"
 #include "eval/work_matrices.h"
@@ -51,17 +52,17 @@ void copy_elements(Session& s, ArrayRecord& source, ArrayRecord& target, uint32_
   }
   std::vector<double> block(std::min(source.element_count, block_elements));
   WorkMeter meter(s, "assignment", source.element_count);
-  for (uint32_t done = 0; done < source.element_count;) {
-    if (!meter.check_point(done)) return;
-    uint32_t count = std::min(source.element_count - done, block_elements);
-    const uint32_t read = from.read_some(done, block.data(), count);
-    if (!to.write(at + done, block.data(), read)) return;
-    if (read < count) {
-      from.fail(AccessMode::read);
-      return;
-    }
-    done += count;
-  }
+  const bool walked =
+      for_each_block(meter, 0, source.element_count, [&](uint32_t done, uint32_t count) {
+        const uint32_t read = from.read_some(done, block.data(), count);
+        if (!to.write(at + done, block.data(), read)) return false;
+        if (read < count) {
+          from.fail(AccessMode::read);
+          return false;
+        }
+        return true;
+      });
+  if (!walked) return;
   from.close();
   to.close();
 }

@@ -19,7 +19,6 @@ namespace {
 constexpr long max_width = 20;
 constexpr long max_precision = 20;
 
-
 // The integer at text[i] as the standard conversion reads it; one too large
 // for a long saturates, which the clamp then brings into range.
 long read_integer(std::string_view text, size_t i) {
@@ -71,7 +70,8 @@ void scale_command(Session& s, std::string_view argument) {
   long width = s.display.width;
   long precision = s.display.precision;
   size_t i = 0;
-  while (i < argument.size() && !is_digit(argument[i]) && argument[i] != '-' && argument[i] != '.') ++i;
+  while (i < argument.size() && !is_digit(argument[i]) && argument[i] != '-' && argument[i] != '.')
+    ++i;
   if (i < argument.size() && argument[i] != '.') {
     width = read_integer(argument, i);
     while (i < argument.size() && (is_digit(argument[i]) || argument[i] == '-')) ++i;

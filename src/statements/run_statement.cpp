@@ -10,6 +10,7 @@
 #include "compiler/statement_compiler.h"
 #include "core/error.h"
 #include "core/text.h"
+#include "eval/block_loop.h"
 #include "eval/run_piece.h"
 #include "eval/work_matrices.h"
 #include "eval/work_meter.h"
@@ -120,10 +121,9 @@ void print_array(Session& s, ArrayRecord& record) {
   ElementHandle file = open_elements(s, record, AccessMode::read);
   if (!file.ok()) return;
   std::vector<double> block(std::min(count, block_elements));
-  for (uint32_t start = 0; start < count;) {
-    // Only a stop: a progress line would break into the printed rows.
-    if (interrupted(s)) return;
-    uint32_t length = std::min(count - start, block_elements);
+  // Only a stop: a progress line would break into the printed rows.
+  const auto stop_only = [&s](uint32_t) { return !interrupted(s); };
+  const bool walked = for_each_block(0, count, stop_only, [&](uint32_t start, uint32_t length) {
     // The elements that a short read gave are printed before its error.
     const uint32_t read = file.read_some(start, block.data(), length);
     for (uint32_t k = 0; k < read; ++k) {
@@ -136,10 +136,11 @@ void print_array(Session& s, ArrayRecord& record) {
     }
     if (read < length) {
       file.fail(AccessMode::read);
-      return;
+      return false;
     }
-    start += length;
-  }
+    return true;
+  });
+  if (!walked) return;
   file.close();
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "interrupts_caught.h"
 #include "platform/interrupt.h"
 #include "storage/element_storage.h"
 #include "storage/file_pool.h"
@@ -61,24 +62,6 @@ class InterruptedRemovals : public FileSystem {
     ::raise(SIGINT);
     return FileSystem::remove(path);
   }
-};
-
-// SIGINT notes a request for the life of one, as at a terminal.
-class InterruptsCaught {
- public:
-  InterruptsCaught() {
-    sigaction(SIGINT, nullptr, &previous_);
-    catch_interrupts();
-  }
-  InterruptsCaught(const InterruptsCaught&) = delete;
-  InterruptsCaught& operator=(const InterruptsCaught&) = delete;
-  ~InterruptsCaught() {
-    take_interrupt();
-    sigaction(SIGINT, &previous_, nullptr);
-  }
-
- private:
-  struct sigaction previous_;
 };
 
 // The next read would take the request for one that came while no line was

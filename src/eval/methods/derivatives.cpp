@@ -10,6 +10,7 @@
 
 #include "compiler/opcodes.h"
 #include "core/error.h"
+#include "eval/block_loop.h"
 #include "eval/evaluator.h"
 #include "eval/special_functions.h"
 #include "eval/work_matrices.h"
@@ -91,19 +92,18 @@ void derive_list(Session& s) {
   const uint32_t block = std::min(m - 2, block_elements);
   std::vector<double> window(block + 2), derived(block);
   WorkMeter meter(s, "derive_list", m);
-  for (uint32_t p = 1; p < m - 1;) {
-    if (!meter.check_point(p)) return;
-    const uint32_t count = std::min(block_elements, m - 1 - p);
+  const bool walked = for_each_block(meter, 1, m - 1, [&](uint32_t p, uint32_t count) {
     const uint32_t read = y.read_some(p - 1, window.data(), count + 2);
     const uint32_t made = read < 2 ? 0 : read - 2;
     for (uint32_t i = 0; i < made; ++i) derived[i] = ((window[i + 2] - window[i]) / 2) / h;
-    if (!r.write(p, derived.data(), made)) return;
+    if (!r.write(p, derived.data(), made)) return false;
     if (made < count) {
       y.fail(AccessMode::read);
-      return;
+      return false;
     }
-    p += count;
-  }
+    return true;
+  });
+  if (!walked) return;
   double head[3], tail[3];
   if (!y.read(0, head, 3) || !y.read(m - 3, tail, 3)) return;
   if (!write_element(r, 0, ((2 * head[1] - 1.5 * head[0]) - 0.5 * head[2]) / h)) return;
