@@ -95,9 +95,8 @@ inline __attribute__((always_inline)) void multiply_sliver(const double* left, c
     // caches near the core: asked for now, they come while this panel runs.
     if (accumulate && row + PanelRows < end_row) {
       const double* next = sums + (row + PanelRows) * stride + column;
-      const int next_rows =
-          static_cast<int>(std::min<uint32_t>(PanelRows, end_row - row - PanelRows));
-      for (int r = 0; r < next_rows; ++r) {
+      const size_t next_rows = std::min<uint32_t>(PanelRows, end_row - row - PanelRows);
+      for (size_t r = 0; r < next_rows; ++r) {
         __builtin_prefetch(next + r * stride, 1);
         __builtin_prefetch(next + r * stride + lanes_of<Vector> * Vectors - 1, 1);
       }
