@@ -42,8 +42,7 @@ void statement(benchmark::State& state, const char* text) {
   set_element_threading(threads > 1 ? 1 : UINT32_MAX, threads);
   Arrays arrays(n);
   for (auto _ : state) {
-    arrays.s.lines.statement_buffer = text;
-    run_statement(arrays.s);
+    run_statement(arrays.s, text);
     if (arrays.s.failed()) {
       state.SkipWithError(arrays.s.error.detail.c_str());
       break;
