@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "eval/product_order.h"
+#include "eval/product_shared_right.h"
 #include "platform/fp_traps.h"
 #include "platform/interrupt.h"
 #include "platform/progress_line.h"
@@ -53,9 +55,9 @@ uint64_t rectangle_cost(const ProductOperands& operands, const ResultBlock& rect
          read_call_cost * (left_calls + right_calls) + write_call_cost * write_calls;
 }
 
-// A grid of at most `threads` equal rectangles, of whole micro-panels and
-// slivers but at the edges, shaped for the least time per rectangle.
-std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned threads) {
+// The rectangle of a grid of at most `threads`, of whole micro-panels and
+// slivers but at the edges, with the least time per rectangle.
+ResultBlock cheapest_rectangle(const ProductOperands& operands, unsigned threads) {
   const RegisterBlock block = register_block(operands.instructions);
   ResultBlock best{0, operands.m, 0, operands.p};
   uint64_t best_cost = rectangle_cost(operands, best);
@@ -74,6 +76,17 @@ std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned 
       best = rectangle;
     }
   }
+  return best;
+}
+
+// A grid of at most `threads` equal rectangles; with B shared, bands of
+// whole rows, which read none of it.
+std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned threads,
+                                      bool right_shared) {
+  const uint32_t band = round_up(static_cast<uint32_t>(divide_up(operands.m, threads)),
+                                 register_block(operands.instructions).panel_rows);
+  const ResultBlock best = right_shared ? ResultBlock{0, std::min(operands.m, band), 0, operands.p}
+                                        : cheapest_rectangle(operands, threads);
   std::vector<ResultBlock> rectangles;
   for (uint32_t row = 0; row < operands.m; row += best.rows)
     for (uint32_t column = 0; column < operands.p; column += best.columns)
@@ -94,7 +107,9 @@ unsigned product_threads(uint32_t m, uint32_t n, uint32_t p) {
 }
 
 ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
-  const std::vector<ResultBlock> rectangles = split_result(operands, std::max(1u, threads));
+  threads = std::max(1u, threads);
+  const bool shared = right_worth_sharing(operands, threads);
+  const std::vector<ResultBlock> rectangles = split_result(operands, threads, shared);
   uint64_t tiles = 0;
   for (const ResultBlock& rectangle : rectangles) {
     const TileShape shape = tile_shape(operands, rectangle);
@@ -105,14 +120,21 @@ ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
   {
     ProgressLine progress("product", tiles);
     ProductControl control(progress, traps);
+    std::unique_ptr<double[]> packed_right;
+    const double* shared_right = nullptr;
+    if (shared) {
+      const TileShape shape = tile_shape(operands, rectangles.front());
+      const ResultBlock first_tile{0, std::min(shape.rows, rectangles.front().rows), 0, operands.p};
+      shared_right = share_right(operands, shape.depth, threads, first_tile, control, packed_right);
+    }
     std::atomic<size_t> next{0};
     auto take_rectangles = [&] {
       TrapsMasked masked;
-      TileWorker worker(operands);
+      TileWorker worker(operands, shared_right);
       for (size_t r = next++; r < rectangles.size() && !interrupt_pending(); r = next++)
         worker.compute(rectangles[r], control);
     };
-    if (threads <= 1 || rectangles.size() == 1) {
+    if (threads == 1 || rectangles.size() == 1) {
       take_rectangles();
     } else {
       const auto wanted = static_cast<unsigned>(std::min<size_t>(threads, rectangles.size()));
