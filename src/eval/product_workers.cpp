@@ -79,14 +79,27 @@ ResultBlock cheapest_rectangle(const ProductOperands& operands, unsigned threads
   return best;
 }
 
-// A grid of at most `threads` equal rectangles; with B shared, bands of
-// whole rows, which read none of it.
-std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned threads,
-                                      bool right_shared) {
-  const uint32_t band = round_up(static_cast<uint32_t>(divide_up(operands.m, threads)),
-                                 register_block(operands.instructions).panel_rows);
-  const ResultBlock best = right_shared ? ResultBlock{0, std::min(operands.m, band), 0, operands.p}
-                                        : cheapest_rectangle(operands, threads);
+// Bands of whole rows for threads that share B, each of at most a pass of
+// the kernel, an equal number a thread, taken in turn: the threads' writes,
+// which wait for each other, then fall at different times, and the last
+// ones are short.
+std::vector<ResultBlock> split_into_bands(const ProductOperands& operands, unsigned threads) {
+  const uint32_t m = operands.m, panel_rows = register_block(operands.instructions).panel_rows;
+  const uint64_t bands = threads * divide_up(divide_up(m, threads), blocking.rows_per_pass);
+  std::vector<ResultBlock> rectangles;
+  uint32_t first = 0;
+  for (uint64_t band = 1; band <= bands && first < m; ++band) {
+    const auto end = std::min<uint64_t>(m, divide_up(band * m, bands * panel_rows) * panel_rows);
+    if (end == first) continue;
+    rectangles.push_back({first, static_cast<uint32_t>(end) - first, 0, operands.p});
+    first = static_cast<uint32_t>(end);
+  }
+  return rectangles;
+}
+
+// A grid of at most `threads` equal rectangles.
+std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned threads) {
+  const ResultBlock best = cheapest_rectangle(operands, threads);
   std::vector<ResultBlock> rectangles;
   for (uint32_t row = 0; row < operands.m; row += best.rows)
     for (uint32_t column = 0; column < operands.p; column += best.columns)
@@ -109,7 +122,8 @@ unsigned product_threads(uint32_t m, uint32_t n, uint32_t p) {
 ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
   threads = std::max(1u, threads);
   const bool shared = right_worth_sharing(operands, threads);
-  const std::vector<ResultBlock> rectangles = split_result(operands, threads, shared);
+  const std::vector<ResultBlock> rectangles =
+      shared ? split_into_bands(operands, threads) : split_result(operands, threads);
   uint64_t tiles = 0;
   for (const ResultBlock& rectangle : rectangles) {
     const TileShape shape = tile_shape(operands, rectangle);
