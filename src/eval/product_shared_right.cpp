@@ -12,11 +12,8 @@
 namespace gridwork {
 
 bool right_worth_sharing(const ProductOperands& operands, unsigned threads) {
-  const uint32_t n = operands.n, p = operands.p;
-  if (p > blocking.widest_whole_rows || size_t{n} * p > blocking.shared_right_elements)
-    return false;
-  const uint32_t depth = tile_shape(operands, {0, operands.m, 0, p}).depth;
-  return size_t{threads} * depth * p > blocking.last_level_elements;
+  return threads >= blocking.shared_right_threads && operands.p <= blocking.widest_whole_rows &&
+         size_t{operands.n} * operands.p <= blocking.shared_right_elements;
 }
 
 const double* share_right(const ProductOperands& operands, uint32_t depth, unsigned threads,

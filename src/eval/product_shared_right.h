@@ -13,10 +13,8 @@ namespace gridwork {
 class ProductControl;  // eval/product_workers.h
 
 // Whether B is worth packing whole for tiles of whole rows on `threads`
-// threads: it fits blocking.shared_right_elements, its rows fit a tile, and
-// the threads' own packed depth blocks of it would not fit the last-level
-// cache together, so that each thread would read all of B from memory for
-// every tile.
+// threads: enough of them read it, it fits blocking.shared_right_elements,
+// and its rows fit a tile.
 bool right_worth_sharing(const ProductOperands& operands, unsigned threads);
 
 // Packs all of B into `packed`, depth blocks of `depth` one after another,
