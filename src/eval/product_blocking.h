@@ -47,6 +47,11 @@ struct ProductBlocking {
   uint32_t widest_whole_rows;
   // Elements of one read, before packing.
   uint32_t read_elements;
+  // B packed whole, once for all threads, up to this many elements, for
+  // products on at least `shared_right_threads` threads: every tile of
+  // whole rows then reads none of it.
+  size_t shared_right_elements;
+  unsigned shared_right_threads;
 
   // The doubles of a thread's buffers besides a read: the tile's sums; its
   // rows of A, packed whole when they fit as many doubles as the sums, else
@@ -64,22 +69,29 @@ struct ProductBlocking {
 // and a tile of whole rows reads each depth block of B in a few large reads
 // and A once. A tile's sums take up to 9 MiB; reads are of 256 KiB, and a
 // tile of whole rows goes out in one write, so that the file's lock is
-// taken rarely.
+// taken rarely. B packed for all threads takes up to 256 MiB; on one
+// thread, which keeps its depth block of B in the caches, B is packed
+// block by block.
 inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
                                           .tile_rows = 32 * panel_unit,
                                           .tile_columns = 384 * sliver_unit,
                                           .deepest_block = 32 * sliver_unit,
                                           .widest_whole_rows = 512 * sliver_unit,
-                                          .read_elements = 4096 * sliver_unit};
+                                          .read_elements = 4096 * sliver_unit,
+                                          .shared_right_elements = size_t{1} << 25,
+                                          .shared_right_threads = 2};
 #else
 // The stress build's tiles are a micro-panel or two, so that the small
-// products of the transcripts cross every tile, depth-block and read edge.
+// products of the transcripts cross every tile, depth-block and read edge,
+// and B is shared on one thread too, wherever its rows fit a tile.
 inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
                                           .tile_rows = panel_unit,
                                           .tile_columns = 2 * sliver_unit,
                                           .deepest_block = sliver_unit,
                                           .widest_whole_rows = 2 * sliver_unit,
-                                          .read_elements = 4 * sliver_unit};
+                                          .read_elements = 4 * sliver_unit,
+                                          .shared_right_elements = size_t{1} << 25,
+                                          .shared_right_threads = 1};
 #endif
 
 static_assert(blocking.rows_per_pass % panel_unit == 0 && blocking.tile_rows % panel_unit == 0 &&

@@ -58,8 +58,9 @@ double* TileBuffers::Buffer::at_least(size_t elements) {
   return data_.get();
 }
 
-TileWorker::TileWorker(const ProductOperands& operands)
+TileWorker::TileWorker(const ProductOperands& operands, const double* shared_right)
     : operands_(operands),
+      shared_right_(shared_right),
       block_(register_block(operands.instructions)),
       buffers_(this_threads_buffers()) {}
 
@@ -146,7 +147,7 @@ ProductFailure TileWorker::compute_tile(const ResultBlock& tile, uint64_t first_
       if (packed_stretch == nullptr) return ProductFailure::left_read;
     }
     const double* left = packed_stretch + size_t{tile.rows} * into_stretch;
-    const double* right = pack_right(tile, first_j, depth);
+    const double* right = right_block(tile, first_j, depth);
     if (right == nullptr) return ProductFailure::right_read;
     multiply_packed(operands_.instructions, left, right, tile.rows, tile.columns, depth, sums,
                     tile.columns, first_j != 0);
@@ -169,13 +170,23 @@ const double* TileWorker::pack_left(const ResultBlock& tile, uint32_t first_j, u
   return read ? packed : nullptr;
 }
 
-const double* TileWorker::pack_right(const ResultBlock& tile, uint32_t first_j, uint32_t depth) {
+// The depth blocks of the shared B lie one after another, each of all its
+// columns.
+const double* TileWorker::right_block(const ResultBlock& tile, uint32_t first_j, uint32_t depth) {
+  if (shared_right_ != nullptr) {
+    assert(tile.columns == operands_.p);
+    return shared_right_ + size_t{first_j} * operands_.p;
+  }
   double* packed = buffers_.packed_right.at_least(size_t{depth} * tile.columns);
-  const bool read = read_rows(operands_.right, operands_.p, first_j, depth, tile.first_column,
-                              tile.columns, buffers_.read, [&](uint32_t row, const double* values) {
-                                pack_right_row(block_, values, row, depth, tile.columns, packed);
-                              });
-  return read ? packed : nullptr;
+  return pack_right(tile.first_column, tile.columns, first_j, depth, packed) ? packed : nullptr;
+}
+
+bool TileWorker::pack_right(uint32_t first_column, uint32_t columns, uint32_t first_j,
+                            uint32_t depth, double* packed) {
+  return read_rows(operands_.right, operands_.p, first_j, depth, first_column, columns,
+                   buffers_.read, [&](uint32_t row, const double* values) {
+                     pack_right_row(block_, values, row, depth, columns, packed);
+                   });
 }
 
 // Whole rows of the result lie one after another and go in one write.

@@ -15,6 +15,7 @@
 // sums, its rows of A and its columns of B packed, and a block of elements
 // as read, 3,440,640 doubles (26.25 MiB) in all (see product_blocking.h);
 // a thread takes no more of it than its rectangle of the result needs.
+// Where B is packed once for all threads, a thread packs none of it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -99,11 +100,19 @@ class ProductControl;  // eval/product_workers.h
 // Computes rectangles of the result in the calling thread's buffers.
 class TileWorker {
  public:
-  explicit TileWorker(const ProductOperands& operands);
+  // `shared_right` is all of B packed in the depth blocks of the tiles,
+  // block after block, for tiles of whole rows; nullptr where each tile
+  // packs its own.
+  TileWorker(const ProductOperands& operands, const double* shared_right);
   // Computes the rectangle and writes it to the result, tile by tile, with
   // the floating-point exceptions masked; a tile that fails goes to the
   // control, and the tiles the control skips are left undone.
   void compute(const ResultBlock& rectangle, ProductControl& control);
+  // Packs the columns [first_column, first_column + columns) of B over the
+  // depth block [first_j, first_j + depth) into `packed`; false after a
+  // failed read.
+  bool pack_right(uint32_t first_column, uint32_t columns, uint32_t first_j, uint32_t depth,
+                  double* packed);
 
  private:
   ProductFailure compute_tile_or_run_out(const ResultBlock& tile, uint64_t first_element,
@@ -116,10 +125,11 @@ class TileWorker {
                           uint32_t block_depth);
   // The tile's columns of B over one depth block, packed, or nullptr after a
   // failed read.
-  const double* pack_right(const ResultBlock& tile, uint32_t first_j, uint32_t depth);
+  const double* right_block(const ResultBlock& tile, uint32_t first_j, uint32_t depth);
   bool write_tile(const ResultBlock& tile, const double* sums);
 
   const ProductOperands& operands_;
+  const double* shared_right_;
   RegisterBlock block_;
   TileBuffers& buffers_;
 };

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "eval/product_order.h"
+#include "eval/product_shared_right.h"
 #include "platform/fp_traps.h"
 #include "platform/interrupt.h"
 #include "platform/progress_line.h"
@@ -53,9 +55,9 @@ uint64_t rectangle_cost(const ProductOperands& operands, const ResultBlock& rect
          read_call_cost * (left_calls + right_calls) + write_call_cost * write_calls;
 }
 
-// A grid of at most `threads` equal rectangles, of whole micro-panels and
-// slivers but at the edges, shaped for the least time per rectangle.
-std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned threads) {
+// The rectangle of a grid of at most `threads`, of whole micro-panels and
+// slivers but at the edges, with the least time per rectangle.
+ResultBlock cheapest_rectangle(const ProductOperands& operands, unsigned threads) {
   const RegisterBlock block = register_block(operands.instructions);
   ResultBlock best{0, operands.m, 0, operands.p};
   uint64_t best_cost = rectangle_cost(operands, best);
@@ -74,6 +76,30 @@ std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned 
       best = rectangle;
     }
   }
+  return best;
+}
+
+// Bands of whole rows for threads that share B, each of at most a pass of
+// the kernel, an equal number a thread, taken in turn: the threads' writes,
+// which wait for each other, then fall at different times, and the last
+// ones are short.
+std::vector<ResultBlock> split_into_bands(const ProductOperands& operands, unsigned threads) {
+  const uint32_t m = operands.m, panel_rows = register_block(operands.instructions).panel_rows;
+  const uint64_t bands = threads * divide_up(divide_up(m, threads), blocking.rows_per_pass);
+  std::vector<ResultBlock> rectangles;
+  uint32_t first = 0;
+  for (uint64_t band = 1; band <= bands && first < m; ++band) {
+    const auto end = std::min<uint64_t>(m, divide_up(band * m, bands * panel_rows) * panel_rows);
+    if (end == first) continue;
+    rectangles.push_back({first, static_cast<uint32_t>(end) - first, 0, operands.p});
+    first = static_cast<uint32_t>(end);
+  }
+  return rectangles;
+}
+
+// A grid of at most `threads` equal rectangles.
+std::vector<ResultBlock> split_result(const ProductOperands& operands, unsigned threads) {
+  const ResultBlock best = cheapest_rectangle(operands, threads);
   std::vector<ResultBlock> rectangles;
   for (uint32_t row = 0; row < operands.m; row += best.rows)
     for (uint32_t column = 0; column < operands.p; column += best.columns)
@@ -94,7 +120,10 @@ unsigned product_threads(uint32_t m, uint32_t n, uint32_t p) {
 }
 
 ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
-  const std::vector<ResultBlock> rectangles = split_result(operands, std::max(1u, threads));
+  threads = std::max(1u, threads);
+  const bool shared = right_worth_sharing(operands, threads);
+  const std::vector<ResultBlock> rectangles =
+      shared ? split_into_bands(operands, threads) : split_result(operands, threads);
   uint64_t tiles = 0;
   for (const ResultBlock& rectangle : rectangles) {
     const TileShape shape = tile_shape(operands, rectangle);
@@ -105,14 +134,21 @@ ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
   {
     ProgressLine progress("product", tiles);
     ProductControl control(progress, traps);
+    std::unique_ptr<double[]> packed_right;
+    const double* shared_right = nullptr;
+    if (shared) {
+      const TileShape shape = tile_shape(operands, rectangles.front());
+      const ResultBlock first_tile{0, std::min(shape.rows, rectangles.front().rows), 0, operands.p};
+      shared_right = share_right(operands, shape.depth, threads, first_tile, control, packed_right);
+    }
     std::atomic<size_t> next{0};
     auto take_rectangles = [&] {
       TrapsMasked masked;
-      TileWorker worker(operands);
+      TileWorker worker(operands, shared_right);
       for (size_t r = next++; r < rectangles.size() && !interrupt_pending(); r = next++)
         worker.compute(rectangles[r], control);
     };
-    if (threads <= 1 || rectangles.size() == 1) {
+    if (threads == 1 || rectangles.size() == 1) {
       take_rectangles();
     } else {
       const auto wanted = static_cast<unsigned>(std::min<size_t>(threads, rectangles.size()));

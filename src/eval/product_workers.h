@@ -1,7 +1,8 @@
 #pragma once
 // The threads of a matrix product. A product large enough to pay for them
 // is split into rectangles of the result, about one per usable processor,
-// which worker threads take one after another. Each result element is
+// or, where the threads share B packed once, short bands of whole rows, a
+// few a thread; worker threads take them one after another. Each result element is
 // computed by one thread exactly as on a single thread, so the result is
 // the same for every number of threads.
 #include <atomic>

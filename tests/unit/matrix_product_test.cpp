@@ -72,7 +72,9 @@ TEST_F(MatrixProductTest, EveryWayGivesTheTextbookBits) {
   };
   // Shapes that are no multiple of a vector, a micro-panel, a tile or a
   // depth block; fewer rows than threads; one-dimensional operands as
-  // columns; a depth of one.
+  // columns; a depth of one; rows of the result too long for a tile to take
+  // whole, whose tiles each pack their own columns of B; a B that many
+  // threads share packed whole.
   const std::vector<Case> cases = {{{37, 53}, {53, 29}, 37, 53, 29},
                                    {{97, 260}, {260, 45}, 97, 260, 45},
                                    {{5, 600}, {600, 3}, 5, 600, 3},
@@ -80,7 +82,9 @@ TEST_F(MatrixProductTest, EveryWayGivesTheTextbookBits) {
                                    {{3, 40}, {40, 200}, 3, 40, 200},
                                    {{13, 1}, {1, 500}, 13, 1, 500},
                                    {{300}, {1, 70}, 300, 1, 70},
-                                   {{60, 300}, {300}, 60, 300, 1}};
+                                   {{60, 300}, {300}, 60, 300, 1},
+                                   {{14, 30}, {30, 4500}, 14, 30, 4500},
+                                   {{20, 300}, {300, 3000}, 20, 300, 3000}};
   for (const Case& c : cases) {
     const std::vector<double> a = operand_values(size_t{c.m} * c.n, 1);
     const std::vector<double> b = operand_values(size_t{c.n} * c.p, 2);
@@ -139,6 +143,33 @@ TEST_F(MatrixProductTest, AFailedReadInAWorkerIsOneErrorAndTheResultGoes) {
     EXPECT_EQ(directory.file_count(), named_files + s.file_pool.size());
   }
   EXPECT_EQ(bits(contents(*m)), bits(values));
+}
+
+// B on file, shared by 15 threads, which read it once among them; A in
+// memory.
+TEST_F(MatrixProductTest, AFailedReadOfASharedOperandIsOneErrorAndTheResultGoes) {
+  s.in_memory_limit = std::numeric_limits<uint32_t>::max();
+  ArrayRecord* a = named("a", {30, 300}, operand_values(30 * 300, 8));
+  s.in_memory_limit = 0;
+  const std::vector<double> values = operand_values(300 * 3000, 9);
+  ArrayRecord* b = named("b", {300, 3000}, values);
+  const size_t named_files = directory.file_count();
+  files.reset_counts();
+  ASSERT_NE(matrix_product(s, *a, *b, {15}), nullptr);
+  release_work_matrices(s);
+  const unsigned reads = files.calls(FileCall::read);
+  ASSERT_GT(reads, 15u);
+  for (unsigned nth : {1u, reads / 2, reads}) {
+    files.fail_at(nth, FileCall::read);
+    EXPECT_EQ(matrix_product(s, *a, *b, {15}), nullptr);
+    EXPECT_TRUE(files.fired()) << nth;
+    EXPECT_EQ(s.error.code, ErrorCode::overflow_file_fault);
+    EXPECT_EQ(s.error.detail, "[b] can not be read from");
+    s.error = {};
+    release_work_matrices(s);
+    EXPECT_EQ(directory.file_count(), named_files + s.file_pool.size());
+  }
+  EXPECT_EQ(bits(contents(*b)), bits(values));
 }
 
 TEST_F(MatrixProductTest, AFailedWriteInAWorkerIsOneErrorAndTheResultGoes) {
