@@ -3,7 +3,6 @@
 # Usage: bench/run_element_pass.sh BUILD_DIR   (configured with -DGRIDWORK_BENCH=ON)
 set -eu
 binary=$(cd "$1" && pwd)/bench/element_pass
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/element_pass.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
+. "$(dirname "$0")/scratch.sh"
+enter_scratch_directory element_pass
 "$binary" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -15,9 +15,8 @@
 set -eu
 . "$(dirname "$0")/timing.sh"
 binary=$(cd "$1" && pwd)/gridwork
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/element_statements.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
+. "$(dirname "$0")/scratch.sh"
+enter_scratch_directory element_statements
 
 # r: 1,000 values, spread to 1,000,000 by scaled copies (a statement holds
 # at most 100 characters, so no longer data list fits in one).

@@ -6,9 +6,8 @@
 set -eu
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/evaluator_bench.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
+. "$(dirname "$0")/scratch.sh"
+enter_scratch_directory evaluator_bench
 "$build/bench/addition_statement" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 "$build/bench/matrix_product" --benchmark_min_time=1
 "$here/run_scalar_statements.sh" "$build"

@@ -5,8 +5,7 @@
 # Usage: bench/run_mathfn_benchmarks.sh BUILD_DIR   (configured with -DGRIDWORK_BENCH=ON)
 set -eu
 build=$(cd "$1" && pwd)
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/mathfn_bench.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
+. "$(dirname "$0")/scratch.sh"
+enter_scratch_directory mathfn_bench
 "$build/bench/element_functions" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 "$build/bench/integrand_evaluation" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -8,9 +8,8 @@
 set -eu
 . "$(dirname "$0")/timing.sh"
 binary=$(cd "$1" && pwd)/gridwork
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/maths_reports.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
+. "$(dirname "$0")/scratch.sh"
+enter_scratch_directory maths_reports
 
 reports=100000
 

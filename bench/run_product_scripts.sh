@@ -15,9 +15,8 @@ set -eu
 binary=$(cd "$1" && pwd)/gridwork
 rounds=${2:-5}
 [ $# -gt 2 ] && shift 2 || set -- 1000 2000 3000
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/product_scripts.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
+. "$(dirname "$0")/scratch.sh"
+enter_scratch_directory product_scripts
 
 python=/usr/bin/python3
 if [ -x "$python" ] && "$python" -c 'import numpy' 2> /dev/null; then

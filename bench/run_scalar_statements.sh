@@ -11,9 +11,8 @@
 set -eu
 . "$(dirname "$0")/timing.sh"
 binary=$(cd "$1" && pwd)/gridwork
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/scalar_statements.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
+. "$(dirname "$0")/scratch.sh"
+enter_scratch_directory scalar_statements
 
 statements=100000
 lua=$(command -v lua5.4 || true)

@@ -14,9 +14,8 @@ set -eu
 binary=$(cd "$1" && pwd)/gridwork
 rounds=${2:-11}
 here=$(cd "$(dirname "$0")" && pwd)
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/simpson.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
+. "$(dirname "$0")/scratch.sh"
+enter_scratch_directory simpson
 
 calls=200
 lua=$(command -v lua5.4 || true)

@@ -9,9 +9,8 @@ set -eu
 . "$(dirname "$0")/timing.sh"
 binary=$(cd "$1" && pwd)/gridwork
 names=${2:-100000}
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/sorted_names.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
+. "$(dirname "$0")/scratch.sh"
+enter_scratch_directory sorted_names
 
 awk -v n="$names" 'BEGIN { for (i = 1; i <= n; i++) printf "v%06d = %d;\n", i, i }' > ascending.txt
 sort -r ascending.txt > descending.txt
