@@ -88,6 +88,25 @@ def completion(program, directory):
            f"completed lines not as expected:\n{log}")
 
 
+def interrupt_products(terminal, directory, line):
+    """Enters a line of several products, so that it is still at work when
+    the Ctrl-C comes on any number of cores, and types the Ctrl-C once the
+    first product's work file shows that it is under way. The report and the
+    prompt follow, and the work files are gone: a line that missed the
+    interrupt would have run to its end and left its result's file
+    (bench/interrupt_delay.py measures the delay itself)."""
+    files_before = work_files(directory)
+    terminal.press(line)
+    terminal.type("\r")
+    terminal.wait_until(lambda: len(work_files(directory)) > len(files_before),
+                        "the product's work file")
+    terminal.type(CTRL_C)
+    terminal.wait_for("Interrupted.")
+    terminal.wait_for(PROMPT)
+    expect(work_files(directory) == files_before,
+           f"files after the interrupt: {work_files(directory)}")
+
+
 def interrupt_product(program, directory):
     """Ctrl-C inside products of 3000 by 3000 arrays held in files
     stops it and returns to the prompt; the arrays made before are intact
@@ -98,22 +117,8 @@ def interrupt_product(program, directory):
         terminal.enter("x = 5;")
         terminal.enter("create array: a[3000, 3000];")
         terminal.enter("create array: b[3000, 3000];")
-        files_before = work_files(directory)
-        expect(len(files_before) == 2, f"files of a and b: {files_before}")
-        # Several products, so that the statement is still at work when the
-        # Ctrl-C comes, on any number of cores. The first product's work
-        # file shows that it is under way.
-        terminal.press("c = a * b * a * b * a * b * a * b;")
-        terminal.type("\r")
-        terminal.wait_until(lambda: len(work_files(directory)) > len(files_before),
-                            "the product's work file")
-        terminal.type(CTRL_C)
-        terminal.wait_for("Interrupted.")
-        terminal.wait_for(PROMPT)
-        # A statement that missed the interrupt would have run to its end and
-        # left c's file; bench/interrupt_delay.py measures the delay itself.
-        expect(work_files(directory) == files_before,
-               f"files after the interrupt: {work_files(directory)}")
+        expect(len(work_files(directory)) == 2, f"files of a and b: {work_files(directory)}")
+        interrupt_products(terminal, directory, "c = a * b * a * b * a * b * a * b;")
         terminal.enter("print: x, a[3000, 3000]", " 5 ", " 0 ")
         terminal.enter("quit", then="")
         expect(terminal.wait_for_end() == 1, "exit status after the report is not 1")
@@ -155,18 +160,9 @@ def interrupt_column_value(program, directory):
         terminal.enter("y = 2;")
         terminal.enter("create array: a[3000, 3000];")
         terminal.enter("create array: b[3000, 3000];")
-        files_before = work_files(directory)
         terminal.enter("add into: y", then=CONTINUATION)
         terminal.enter("5", then=CONTINUATION)
-        terminal.press("a * b * a * b * a * b * a * b")
-        terminal.type("\r")
-        terminal.wait_until(lambda: len(work_files(directory)) > len(files_before),
-                            "the product's work file")
-        terminal.type(CTRL_C)
-        terminal.wait_for("Interrupted.")
-        terminal.wait_for(PROMPT)
-        expect(work_files(directory) == files_before,
-               f"files after the interrupt: {work_files(directory)}")
+        interrupt_products(terminal, directory, "a * b * a * b * a * b * a * b")
         terminal.enter("y;", " 2 ")
         terminal.enter("quit", then="")
         expect(terminal.wait_for_end() == 1, "exit status after the report is not 1")
