@@ -13,6 +13,7 @@ namespace {
 
 // The longest range a thread takes at once, in blocks.
 constexpr uint32_t most_range_blocks = 8;
+constexpr uint32_t ranges_per_thread = 4;
 
 // Measured with bench/run_element_threads.sh: below the thresholds, waking
 // the threads and the writes that wait for each other on one file cost
@@ -87,7 +88,11 @@ ThreadsPart RangeControl::part(uint32_t n) {
 
 void run_ranges(uint32_t n, unsigned threads, const std::function<void(RangeCursor&)>& work) {
   const uint32_t blocks = (n - 1) / block_elements + 1;
-  const uint32_t range_blocks = std::min((blocks - 1) / threads + 1, most_range_blocks);
+  // Several ranges a thread, so that the last round leaves few threads
+  // waiting: a pass of 123 blocks in ranges of 8 on 15 threads is two
+  // ranges long for one of them.
+  const uint32_t range_blocks =
+      std::clamp(blocks / (threads * ranges_per_thread), uint32_t{1}, most_range_blocks);
   RangeCursor ranges(n, range_blocks * block_elements);
   auto take_ranges = [&] {
     TrapsMasked masked;

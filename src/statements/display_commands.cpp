@@ -106,7 +106,10 @@ void show_structure_command(Session& s, std::string_view argument) {
   block += "\ntotal elements = " + std::to_string(record.element_count) + "\n";
   block += "dimension count = " + std::to_string(record.dimension_count) + "\n";
   block += "dimensions:";
-  for (uint32_t size : record.dimension_sizes) block += " " + std::to_string(size);
+  for (uint32_t size : record.dimension_sizes) {
+    block += ' ';
+    block += std::to_string(size);
+  }
   block += "\n";
   s.out.write(block);
 }

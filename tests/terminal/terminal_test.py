@@ -115,9 +115,13 @@ def interrupt_product(program, directory):
     try:
         terminal.wait_for(PROMPT)
         terminal.enter("x = 5;")
+        # The target is made before the product, and stays: here, ahead.
+        terminal.enter("c = 0;")
+        files_before = len(work_files(directory))  # x's and c's, where every array is on file
         terminal.enter("create array: a[3000, 3000];")
         terminal.enter("create array: b[3000, 3000];")
-        expect(len(work_files(directory)) == 2, f"files of a and b: {work_files(directory)}")
+        expect(len(work_files(directory)) == files_before + 2,
+               f"files of a and b: {work_files(directory)}")
         interrupt_products(terminal, directory, "c = a * b * a * b * a * b * a * b;")
         terminal.enter("print: x, a[3000, 3000]", " 5 ", " 0 ")
         terminal.enter("quit", then="")

@@ -46,7 +46,9 @@ std::string name_of(uint8_t code) {
   for (std::string_view name : function_names()) {
     if (find_function(name)->code == code) return std::string(name);
   }
-  return "#" + std::to_string(code);
+  std::string unknown = "#";
+  unknown += std::to_string(code);
+  return unknown;
 }
 
 }  // namespace

@@ -155,12 +155,12 @@ TEST_F(ElementStorageTest, WholeArrayPassesMoveBlocksAndSeekOnlyWhenThePositionJ
   ArrayPtr record = array("a", {20000});
   files.reset_counts();
   fill(*record, 0.5);
-  EXPECT_EQ(files.calls(FileCall::write), 3u);
+  EXPECT_EQ(files.calls(FileCall::write), blocks_of(20000));
   EXPECT_EQ(files.calls(FileCall::seek), 0u);
   EXPECT_EQ(files.calls(FileCall::flush), 1u);
   files.reset_counts();
   std::vector<double> all = contents(*record);
-  EXPECT_EQ(files.calls(FileCall::read), 3u);
+  EXPECT_EQ(files.calls(FileCall::read), blocks_of(20000));
   EXPECT_EQ(files.calls(FileCall::seek), 0u);
   ASSERT_EQ(all.size(), 20000u);
   EXPECT_EQ(all[0], 0.5);
@@ -388,7 +388,7 @@ TEST_F(ElementStorageTest, WithoutReservedSpaceTheZerosAreWritten) {
     ArrayPtr record = array("a", {20000});
     EXPECT_TRUE(files.fired());
     EXPECT_EQ(s.error.code, ErrorCode::none);
-    EXPECT_EQ(files.calls(FileCall::write), 3u);
+    EXPECT_EQ(files.calls(FileCall::write), blocks_of(20000));
     EXPECT_EQ(files.calls(FileCall::flush), 1u);
     std::vector<char> bytes = bytes_of(record->overflow_file->path());
     EXPECT_EQ(bytes.size(), 160000u);

@@ -20,6 +20,7 @@
 #include "error_code_output.h"
 #include "eval/arithmetic.h"
 #include "eval/matrix_product.h"
+#include "eval/product_blocking.h"
 #include "eval/work_matrices.h"
 #include "faulty_file_system.h"
 #include "reference_product.h"
@@ -451,7 +452,11 @@ TEST_F(StorageParityTest, ASquareMatrixOnFileTimesItselfIsItsSquare) {
   ArrayRecord* square = multiply_arrays(s, *m, *m);
   ASSERT_NE(square, nullptr);
   EXPECT_EQ(files.calls(FileCall::open), 2u);  // m once, the result once
-  EXPECT_LT(files.calls(FileCall::read), 10u);
+  // Where one read can hold m whole, it takes a few; the smallest blocking
+  // reads it in many pieces, again for each tile.
+  if (blocking.read_elements >= 90 * 90) {
+    EXPECT_LT(files.calls(FileCall::read), 10u);
+  }
   EXPECT_EQ(contents(*square), reference_product(values, values, 90, 90, 90));
 }
 
@@ -464,9 +469,9 @@ TEST_F(StorageParityTest, AnArrayThatIsBothOperandsIsOpenedAndReadOnce) {
   // a and the result are opened once each; a is read and the result
   // written in blocks, into a file whose space was reserved, not written.
   EXPECT_EQ(files.calls(FileCall::open), 2u);
-  EXPECT_EQ(files.calls(FileCall::read), 3u);
+  EXPECT_EQ(files.calls(FileCall::read), blocks_of(20000));
   EXPECT_EQ(files.calls(FileCall::allocate), 1u);
-  EXPECT_EQ(files.calls(FileCall::write), 3u);
+  EXPECT_EQ(files.calls(FileCall::write), blocks_of(20000));
   std::vector<double> elements = contents(*doubled);
   for (uint32_t p = 0; p < 20000; ++p) ASSERT_EQ(elements[p], 2.0 * (p + 1));
 }
@@ -483,7 +488,8 @@ TEST_F(StorageParityTest, AFailingReadStopsTheOperationWithTheOperandsName) {
   EXPECT_EQ(negate_array(s, *a), nullptr);
   expect_error(ErrorCode::overflow_file_fault, "[a] not found");
   files.fail_at(2, FileCall::read);
-  EXPECT_EQ(matrix_product(s, *named("m", {100, 100}), *named("n", {100, 100})), nullptr);
+  // m is small enough to be read in one piece, even in the smallest.
+  EXPECT_EQ(matrix_product(s, *named("m", {2, 10}), *named("n", {10, 100})), nullptr);
   expect_error(ErrorCode::overflow_file_fault, "[n] can not be read from");
   release_work_matrices(s);
   EXPECT_EQ(directory.file_count(), named_files + 2 + s.file_pool.size());

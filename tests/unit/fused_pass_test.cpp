@@ -92,6 +92,7 @@ std::vector<double> values_of_b(uint32_t n) {
   values[1] = -0.0;
   values[n / 2] = DBL_MIN / 4;
   values[n - 2] = 0.0;
+  values[n - 3] = 6000.0;  // whose exp overflows, however few the values
   return values;
 }
 

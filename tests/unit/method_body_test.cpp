@@ -73,7 +73,8 @@ TEST(MethodBodyTest, TheTreeGivesWhatTheInterpreterGivesAtEveryPoint) {
     BodySession tree(c.body), interpreter(c.body);
     ASSERT_NE(tree.body, nullptr) << c.body;
     MethodBody body(tree.s, *tree.x, tree.body->code(), tree.body->operands, 0);
-    EXPECT_EQ(body.by_tree(), c.by_tree) << c.body;
+    // Where every array is on file, x is too, and the interpreter does all.
+    EXPECT_EQ(body.by_tree(), c.by_tree && default_in_memory_limit > 0) << c.body;
     for (double point : points) {
       const double from_tree = body.at(point);
       const double from_interpreter =

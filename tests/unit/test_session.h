@@ -77,6 +77,9 @@ struct TestSession {
   }
 };
 
+// The blocks a whole-array pass over n elements moves, each in one call.
+inline unsigned blocks_of(uint32_t n) { return (n - 1) / block_elements + 1; }
+
 class SessionTest : public ::testing::Test, public TestSession {
  protected:
   explicit SessionTest(const std::string& script = "") : TestSession(script) {}
