@@ -78,6 +78,16 @@ bool hold_in_memory(ArrayRecord& record) noexcept {
   }
 }
 
+// Gives the file `count` zeros from its start: reserved space reads back
+// as zeros and costs no writing, yet a full disk still shows here; where
+// the file system cannot reserve space, the zeros are written. On failure
+// errno tells why.
+bool fill_with_zeros(FileSystem& files, std::FILE* file, uint32_t count) {
+  if (files.allocate(file, uint64_t{count} * sizeof(double))) return true;
+  if (errno != EOPNOTSUPP && errno != EINVAL) return false;
+  return write_zeros(files, file, count);
+}
+
 // A new memory overflow file of element_count zeros.
 void create_overflow_file(Session& s, ArrayRecord& record) {
   record.elements.clear();
@@ -104,12 +114,13 @@ void create_overflow_file(Session& s, ArrayRecord& record) {
     }
   }
 
-  // Reserved space reads back as zeros and costs no writing, yet a full
-  // disk still shows here; where the file system cannot reserve space, the
-  // zeros are written.
-  bool written = s.files.allocate(made.file, uint64_t{record.element_count} * sizeof(double));
-  if (!written && (errno == EOPNOTSUPP || errno == EINVAL)) {
-    written = write_zeros(s.files, made.file, record.element_count);
+  bool written = fill_with_zeros(s.files, made.file, record.element_count);
+  // The kept files hold disk space that a new file may need: on a full
+  // disk they go, and the zeros are tried once more from the start, before
+  // the new file is given up.
+  if (!written && (errno == ENOSPC || errno == EDQUOT) && s.file_pool.size() > 0) {
+    s.file_pool.clear();
+    written = s.files.seek(made.file, 0) && fill_with_zeros(s.files, made.file, record.element_count);
   }
   if (!s.files.close(made.file)) written = false;
   if (!written) storage_error(s, record, unwritable);
