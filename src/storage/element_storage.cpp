@@ -179,19 +179,14 @@ void ElementHandle::open_file(AccessMode mode, OpenFailure on_failure) {
   }
   if (file_ == nullptr) {
     ok_ = false;
-    if (on_failure == OpenFailure::waits) {
-      waiting_ = not_found;
-    } else {
-      storage_error(*session_, *record_, not_found);
-    }
+    if (on_failure == OpenFailure::raised) storage_error(*session_, *record_, not_found);
   }
 }
 
-void ElementHandle::raise_waiting() {
-  const char* detail = waiting_;
-  waiting_ = nullptr;
+void ElementHandle::raise_read_error() {
+  read_error_waits_ = false;
   ok_ = false;
-  storage_error(*session_, *record_, detail);
+  storage_error(*session_, *record_, unreadable);
 }
 
 bool SharedElements::read(uint32_t position, double* out, uint32_t count) const {
@@ -219,14 +214,14 @@ bool SharedElements::write(uint32_t position, const double* in, uint32_t count) 
 
 void ElementHandle::fail(AccessMode mode) {
   ok_ = false;
-  waiting_ = nullptr;
+  read_error_waits_ = false;
   storage_error(*session_, *record_, mode == AccessMode::read ? unreadable : unwritable);
 }
 
 // Here the elements are on file, or the range lies past them.
 bool ElementHandle::read_file(uint32_t position, double* out, uint32_t count) {
   if (read_file_some(position, out, count) == count) return true;
-  if (waiting_ != nullptr) raise_waiting();
+  if (read_error_waits_) raise_read_error();
   return false;
 }
 
@@ -236,7 +231,7 @@ uint32_t ElementHandle::read_file_some(uint32_t position, double* out, uint32_t 
   if (!ok_) return 0;
   if (!within(*record_, position, count) || file_ == nullptr) {
     ok_ = false;
-    waiting_ = unreadable;
+    read_error_waits_ = true;
     return 0;
   }
   const uint32_t may_read = readable(*record_, position, count);
@@ -248,7 +243,7 @@ uint32_t ElementHandle::read_file_some(uint32_t position, double* out, uint32_t 
   }
   if (got != size_t{count} * sizeof(double)) {
     ok_ = false;
-    waiting_ = unreadable;
+    read_error_waits_ = true;
     return static_cast<uint32_t>(got / sizeof(double));
   }
   file_position_ += count;
