@@ -10,7 +10,6 @@
 #include "core/limits.h"
 #include "eval/evaluator.h"
 #include "session.h"
-#include "storage/element_storage.h"
 
 namespace gridwork {
 
@@ -39,14 +38,15 @@ ArrayRecord* create_or_redimension(Session& s, const std::string& name, uint16_t
     return nullptr;
   }
   std::vector<uint32_t> sizes(dimension_count);
+  // A size is read where it stands on the stack, as a subscript is.
   for (size_t i = dimension_count; i > 0; --i) {
-    ArrayRecord* value = pop_operand(s);
+    const StackOperand value = pop_stack_operand(s);
     if (s.failed()) return nullptr;
-    if (value->element_count != 1) {
+    if (value.element_count() != 1) {
       raise_error(s, ErrorCode::subscript_not_single_value);
       return nullptr;
     }
-    double size = read_first_element(s, *value);
+    const double size = first_element(s, value);
     if (s.failed()) return nullptr;
     sizes[i - 1] = std::max(size_from_value(size), uint32_t{1});
   }

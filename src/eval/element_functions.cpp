@@ -25,6 +25,8 @@ namespace {
 
 // The arguments of one call, taken off the operand stack: the array whose
 // elements are transformed and the single value of a two-argument function.
+// The single value is read where it stands: a value held on the stack needs
+// no work matrix for it.
 struct Arguments {
   ArrayRecord* source = nullptr;  // the result takes its shape; none after an error
   double second = 0.0;            // arctan4's first argument, log_b's base, mod's divisor
@@ -36,31 +38,29 @@ Arguments pop_arguments(Session& s, uint8_t code) {
     taken.source = pop_operand(s);
     return taken;
   }
-  ArrayRecord* second = pop_operand(s);
+  const StackOperand second = pop_stack_operand(s);
   if (s.failed()) return taken;
-  ArrayRecord* first = pop_operand(s);
+  const StackOperand first = pop_stack_operand(s);
   if (s.failed()) return taken;
-  ArrayRecord* value = first;
-  ArrayRecord* source = second;
+  const bool value_first = code != fn_mod;
+  const StackOperand& value = value_first ? first : second;
+  ArrayRecord* source = operand_array(s, value_first ? second : first);
+  if (s.failed()) return taken;
   if (code == fn_arctan4) {
-    if (first->element_count != 1 || second->element_count != 1) {
+    if (first.element_count() != 1 || second.element_count() != 1) {
       raise_error(s, ErrorCode::multi_element_arctan4);
       return taken;
     }
   } else if (code == fn_log_b) {
-    if (first->element_count > 1) {
+    if (first.element_count() > 1) {
       raise_error(s, ErrorCode::array_as_log_base);
       return taken;
     }
-  } else {
-    if (second->element_count > 1) {
-      raise_error(s, ErrorCode::array_as_modulo_divisor);
-      return taken;
-    }
-    value = second;
-    source = first;
+  } else if (second.element_count() > 1) {
+    raise_error(s, ErrorCode::array_as_modulo_divisor);
+    return taken;
   }
-  taken.second = read_first_element(s, *value);
+  taken.second = first_element(s, value);
   if (s.failed()) return taken;
   taken.source = source;
   return taken;

@@ -31,6 +31,8 @@ void push_value(Session& s, double value, uint16_t dimension_count);
 // matrix of its own. Error 36 when empty.
 ArrayRecord* pop_operand(Session& s);
 StackOperand pop_stack_operand(Session& s);          // error 36 when empty
+// An operand as an array, as pop_operand gives it; nullptr after an error.
+ArrayRecord* operand_array(Session& s, const StackOperand& operand);
 // The result of an evaluation: a value held on the stack is given in the
 // evaluator's own record, valid until the next evaluation.
 ArrayRecord* pop_result(Session& s);

@@ -4,12 +4,12 @@
 // left to the array form, which reports it.
 #include "eval/evaluator_singles.h"
 
-#include <cmath>
 #include <cstddef>
 
 #include "compiler/opcodes.h"
 #include "eval/element_formulas.h"
 #include "eval/evaluator.h"
+#include "eval/single_operation.h"
 #include "numerics/checked_math.h"
 #include "session.h"
 
@@ -47,36 +47,27 @@ bool apply_to_single_values(Session& s, uint8_t code) {
   const StackOperand& left = stack[stack.size() - 2];
   const StackOperand& right = stack.back();
   if (!left.single_in_memory() || !right.single_in_memory()) return false;
-  const double a = left.single();
-  const double b = right.single();
-  double result = 0.0;
   uint16_t dimensions = left.dimensions();
   switch (code) {
     case op_add:
-      if (left.dimensions() != right.dimensions()) return false;
-      result = a + b;
-      break;
     case op_subtract:
       if (left.dimensions() != right.dimensions()) return false;
-      result = a - b;
       break;
     case op_multiply:
       if (left.dimensions() > 2 || right.dimensions() > 2) return false;
       // The left one is the factor; the result takes the right one's shape.
-      result = a * b;
       dimensions = right.dimensions();
       break;
     case op_divide:
-      if (b == 0.0 || std::isnan(b)) return false;
-      // x / x is exactly 1, whatever x holds.
-      result = left.array != nullptr && left.array == right.array ? 1.0 : a / b;
-      break;
     case op_power:
-      result = checked_pow(s, a, b);
       break;
     default:
       return false;
   }
+  const auto same_record = [&] { return left.array != nullptr && left.array == right.array; };
+  double result = 0.0;
+  if (!single_operator(code, left.single(), right.single(), CheckedMaths{s}, same_record, result))
+    return false;
   replace_top(s, 2, result, dimensions);
   return true;
 }

@@ -42,8 +42,13 @@ StackOperand pop_stack_operand(Session& s) {
 
 ArrayRecord* pop_operand(Session& s) {
   const StackOperand top = pop_stack_operand(s);
-  if (s.failed() || top.array != nullptr) return top.array;
-  return single_result(s, top.value, top.dimension_count);
+  if (s.failed()) return nullptr;
+  return operand_array(s, top);
+}
+
+ArrayRecord* operand_array(Session& s, const StackOperand& operand) {
+  if (operand.array != nullptr) return operand.array;
+  return single_result(s, operand.value, operand.dimension_count);
 }
 
 ArrayRecord* pop_result(Session& s) {

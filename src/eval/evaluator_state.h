@@ -29,10 +29,7 @@ struct StackOperand {
   }
   // A single element at hand without a file: held here, or in a record's
   // memory.
-  bool single_in_memory() const {
-    return array == nullptr ||
-           (array->element_count == 1 && !array->on_file() && !array->elements.empty());
-  }
+  bool single_in_memory() const { return array == nullptr || array->single_in_memory(); }
   // The element of a single value in memory.
   double single() const { return array == nullptr ? value : array->elements[0]; }
 };

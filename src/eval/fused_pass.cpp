@@ -31,6 +31,7 @@
 #include "eval/element_formulas.h"
 #include "eval/element_threads.h"
 #include "eval/fused_expression.h"
+#include "eval/single_operation.h"
 #include "eval/work_matrices.h"
 #include "eval/work_meter.h"
 #include "numerics/checked_math.h"
@@ -55,8 +56,6 @@ struct Value {
   double single = 0.0;
   double* block = nullptr;
 };
-
-bool usable_divisor(double d) { return d != 0.0 && !std::isnan(d); }
 
 bool is_array_operation(const FusedNode& node) { return !node.single() && node.code != op_operand; }
 
@@ -108,36 +107,11 @@ class Pass {
         if (read != Outcome::done) return read;
         continue;
       }
-      const double a = single(node.first);
       const double b = node.second < 0 ? 0.0 : single(node.second);
-      double& out = values_[i].single;
-      switch (node.code) {
-        case op_add:
-          out = a + b;
-          break;
-        case op_subtract:
-          out = a - b;
-          break;
-        case op_multiply:
-          out = a * b;
-          break;
-        case op_divide:
-          if (!usable_divisor(b)) return Outcome::given_up;
-          out = one_record(expression_, node) ? 1.0 : a / b;
-          break;
-        case op_power:
-          out = HeldMaths{clean_}.pow(a, b);
-          break;
-        case op_negate:
-          out = -a;
-          break;
-        default:
-          with_formula(node.code, b, HeldMaths{clean_}, [&](auto formula) {
-            out = formula(a);
-            return true;
-          });
-          break;
-      }
+      const auto same_record = [&] { return one_record(expression_, node); };
+      if (!single_operation(node.code, single(node.first), b, HeldMaths{clean_}, same_record,
+                            values_[i].single))
+        return Outcome::given_up;
     }
     return clean() ? Outcome::done : Outcome::given_up;
   }

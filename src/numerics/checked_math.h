@@ -198,6 +198,7 @@ struct CheckedMaths {
   double sin(double x) const { return checked_sin(s, x); }
   double cos(double x) const { return checked_cos(s, x); }
   double tan(double x) const { return checked_tan(s, x); }
+  double pow(double base, double exponent) const { return checked_pow(s, base, exponent); }
 };
 
 struct HeldMaths {

@@ -38,6 +38,8 @@ struct ArrayRecord {
   std::vector<double> elements{0.0};             // the elements in memory; empty when on file
 
   bool on_file() const { return overflow_file != nullptr; }
+  // A single element at hand without a file.
+  bool single_in_memory() const { return element_count == 1 && !on_file() && !elements.empty(); }
   // "[name]" for a named record, the work matrix text otherwise: the form
   // in which storage error details name a record.
   std::string detail_name() const;

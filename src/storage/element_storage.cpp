@@ -78,6 +78,16 @@ bool hold_in_memory(ArrayRecord& record) noexcept {
   }
 }
 
+// Gives the file `count` zeros from its start: reserved space reads back
+// as zeros and costs no writing, yet a full disk still shows here; where
+// the file system cannot reserve space, the zeros are written. On failure
+// errno tells why.
+bool fill_with_zeros(FileSystem& files, std::FILE* file, uint32_t count) {
+  if (files.allocate(file, uint64_t{count} * sizeof(double))) return true;
+  if (errno != EOPNOTSUPP && errno != EINVAL) return false;
+  return write_zeros(files, file, count);
+}
+
 // A new memory overflow file of element_count zeros.
 void create_overflow_file(Session& s, ArrayRecord& record) {
   record.elements.clear();
@@ -104,12 +114,13 @@ void create_overflow_file(Session& s, ArrayRecord& record) {
     }
   }
 
-  // Reserved space reads back as zeros and costs no writing, yet a full
-  // disk still shows here; where the file system cannot reserve space, the
-  // zeros are written.
-  bool written = s.files.allocate(made.file, uint64_t{record.element_count} * sizeof(double));
-  if (!written && (errno == EOPNOTSUPP || errno == EINVAL)) {
-    written = write_zeros(s.files, made.file, record.element_count);
+  bool written = fill_with_zeros(s.files, made.file, record.element_count);
+  // The kept files hold disk space that a new file may need: on a full
+  // disk they go, and the zeros are tried once more from the start, before
+  // the new file is given up.
+  if (!written && (errno == ENOSPC || errno == EDQUOT) && s.file_pool.size() > 0) {
+    s.file_pool.clear();
+    written = s.files.seek(made.file, 0) && fill_with_zeros(s.files, made.file, record.element_count);
   }
   if (!s.files.close(made.file)) written = false;
   if (!written) storage_error(s, record, unwritable);
@@ -119,13 +130,14 @@ void create_overflow_file(Session& s, ArrayRecord& record) {
 // count is kept. A kept file that is gone from its name, or was replaced
 // there, behind the program's back is no longer this run's to use: it
 // goes, and the next one is tried. Any other failure to open it is the
-// record's, as a failure to create a file would be.
+// record's, as a failure to create a file would be. The stream that found
+// the file sound is held for the record's first handle.
 bool take_kept_file(Session& s, ArrayRecord& record) {
   for (;;) {
     std::unique_ptr<OverflowFile> file = s.file_pool.take(record.element_count);
     if (!file) return false;
     errno = 0;
-    std::FILE* opened = s.files.open(file->path().c_str(), "rb", file->identity());
+    std::FILE* opened = s.files.open(file->path().c_str(), "r+b", file->identity());
     if (opened == nullptr && (errno == ENOENT || errno == ELOOP)) continue;
     record.elements.clear();
     record.elements.shrink_to_fit();
@@ -133,7 +145,7 @@ bool take_kept_file(Session& s, ArrayRecord& record) {
       storage_error(s, record, not_found);
       return true;
     }
-    s.files.close(opened);
+    file->hold_stream(opened);
     record.overflow_file = std::move(file);
     return true;
   }
@@ -161,26 +173,24 @@ void RecurringReadFailure::end() {
 }
 
 void ElementHandle::open_file(AccessMode mode, OpenFailure on_failure) {
-  const OverflowFile& overflow = *record_->overflow_file;
+  OverflowFile& overflow = *record_->overflow_file;
   if (!overflow.opens_fail()) {
-    file_ = overflow.files().open(overflow.path().c_str(), mode == AccessMode::read ? "rb" : "r+b",
-                                  overflow.identity());
+    file_ = overflow.take_held_stream();
+    if (file_ == nullptr) {
+      file_ = overflow.files().open(overflow.path().c_str(),
+                                    mode == AccessMode::read ? "rb" : "r+b", overflow.identity());
+    }
   }
   if (file_ == nullptr) {
     ok_ = false;
-    if (on_failure == OpenFailure::waits) {
-      waiting_ = not_found;
-    } else {
-      storage_error(*session_, *record_, not_found);
-    }
+    if (on_failure == OpenFailure::raised) storage_error(*session_, *record_, not_found);
   }
 }
 
-void ElementHandle::raise_waiting() {
-  const char* detail = waiting_;
-  waiting_ = nullptr;
+void ElementHandle::raise_read_error() {
+  read_error_waits_ = false;
   ok_ = false;
-  storage_error(*session_, *record_, detail);
+  storage_error(*session_, *record_, unreadable);
 }
 
 bool SharedElements::read(uint32_t position, double* out, uint32_t count) const {
@@ -208,14 +218,14 @@ bool SharedElements::write(uint32_t position, const double* in, uint32_t count) 
 
 void ElementHandle::fail(AccessMode mode) {
   ok_ = false;
-  waiting_ = nullptr;
+  read_error_waits_ = false;
   storage_error(*session_, *record_, mode == AccessMode::read ? unreadable : unwritable);
 }
 
 // Here the elements are on file, or the range lies past them.
 bool ElementHandle::read_file(uint32_t position, double* out, uint32_t count) {
   if (read_file_some(position, out, count) == count) return true;
-  if (waiting_ != nullptr) raise_waiting();
+  if (read_error_waits_) raise_read_error();
   return false;
 }
 
@@ -225,7 +235,7 @@ uint32_t ElementHandle::read_file_some(uint32_t position, double* out, uint32_t 
   if (!ok_) return 0;
   if (!within(*record_, position, count) || file_ == nullptr) {
     ok_ = false;
-    waiting_ = unreadable;
+    read_error_waits_ = true;
     return 0;
   }
   const uint32_t may_read = readable(*record_, position, count);
@@ -237,7 +247,7 @@ uint32_t ElementHandle::read_file_some(uint32_t position, double* out, uint32_t 
   }
   if (got != size_t{count} * sizeof(double)) {
     ok_ = false;
-    waiting_ = unreadable;
+    read_error_waits_ = true;
     return static_cast<uint32_t>(got / sizeof(double));
   }
   file_position_ += count;

@@ -21,9 +21,9 @@ struct Session;
 enum class AccessMode { read, write };  // "rb", "r+b"
 
 // What a handle whose file does not open does: raise its "not found" at
-// once, or leave it waiting as a short read leaves its read error, for an
-// owner that gives its work up to an evaluation that meets the failure
-// later in its own order.
+// once, or only fail, raising nothing, for an owner that drops the handle
+// and gives its work up to an evaluation that meets the failure later in
+// its own order.
 enum class OpenFailure { raised, waits };
 
 // The elements of an open handle for several threads at once. Every move is
@@ -64,7 +64,7 @@ class ElementHandle {
   // a pass that did not close its handle ended for a reason of its own (an
   // error raised, or memory that ran out), which is the one to report.
   ~ElementHandle() {
-    waiting_ = nullptr;
+    read_error_waits_ = false;
     close();
   }
 
@@ -94,10 +94,9 @@ class ElementHandle {
     return true;
   }
   // Flushes written elements and closes; raises the write error of a failed
-  // flush, or the error that a short read or an open left waiting.
-  // Idempotent.
+  // flush, or the read error that a short read left waiting. Idempotent.
   bool close() {
-    if (waiting_ != nullptr) raise_waiting();
+    if (read_error_waits_) raise_read_error();
     return file_ == nullptr ? ok_ : close_file();
   }
 
@@ -119,7 +118,7 @@ class ElementHandle {
     return ok_ && !record_->on_file() && uint64_t{position} + count <= record_->elements.size();
   }
   void open_file(AccessMode mode, OpenFailure on_failure);
-  void raise_waiting();
+  void raise_read_error();
   bool read_file(uint32_t position, double* out, uint32_t count);
   uint32_t read_file_some(uint32_t position, double* out, uint32_t count);
   bool write_file(uint32_t position, const double* in, uint32_t count);
@@ -131,9 +130,8 @@ class ElementHandle {
   std::FILE* file_ = nullptr;   // none when the elements are in memory
   uint64_t file_position_ = 0;  // element position the file stands at
   bool ok_ = true;
-  const char* waiting_ =
-      nullptr;          // the detail of a failure not raised yet: a short read's or an open's
-  bool dirty_ = false;  // written since the last flush
+  bool read_error_waits_ = false;  // a short read's error, not raised yet
+  bool dirty_ = false;             // written since the last flush
   bool last_was_write_ = false;  // a switch between reading and writing needs a seek
 };
 

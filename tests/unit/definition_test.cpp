@@ -54,6 +54,37 @@ TEST_F(DefinitionTest, AFullDiskIsReportedOnceWhenTheArrayIsMade) {
   EXPECT_EQ(run("a"), fields({1}) + fields({2}) + fields({3}));
 }
 
+// A size, or the single value of a two-argument function, that the
+// statement computes is read where the interpreter holds it: no work
+// matrix, and so no file, is made for it, and the statement makes what the
+// same statement with the value written makes.
+TEST_F(DefinitionTest, ComputedSizesAndSingleArgumentsMakeNoFileOfTheirOwn) {
+  run("create array: v[3]");
+  run("v = 1, 2, 3");
+  struct Case {
+    const char* computed;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"create array: m[2 + 1, 2 * 1]", "create array: w[3, 2]"},
+      {"redimension array: m[2 * 2]", "redimension array: w[4]"},
+      {"mod(v, 1 + 1)", "mod(v, 2)"},
+      {"log_b(2 * 1, v)", "log_b(2, v)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.computed);
+    s.file_pool.clear();
+    files.reset_counts();
+    const std::string written = run(c.written);
+    const unsigned written_files = files.calls(FileCall::create);
+    s.file_pool.clear();
+    files.reset_counts();
+    EXPECT_EQ(run(c.computed), written);
+    EXPECT_EQ(files.calls(FileCall::create), written_files);
+  }
+  EXPECT_EQ(run("m"), run("w"));
+}
+
 TEST_F(DefinitionTest, ARedimensionReplacesTheOldFile) {
   run("create array: m[3]");
   run("m = 1, 2, 3");

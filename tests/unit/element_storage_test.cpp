@@ -400,6 +400,55 @@ TEST_F(ElementStorageTest, WithoutReservedSpaceTheZerosAreWritten) {
   EXPECT_EQ(files.calls(FileCall::write), 0u);
 }
 
+// On a full disk the files kept for reuse go to make room for a new file,
+// which is then filled once more from its start. Another failure, or a full
+// disk with nothing kept, is the new array's.
+TEST_F(ElementStorageTest, AFullDiskLetsTheKeptFilesGoForANewFile) {
+  struct Case {
+    const char* what;
+    FileCall call;  // fails once
+    unsigned nth;
+    int reason;
+    bool kept;      // the pool holds a file of another size
+    bool made;      // the new file is made after all
+  };
+  // The last case runs on a file system that cannot reserve space, so that
+  // the zeros are written, and their second block fails.
+  const Case cases[] = {
+      {"full disk", FileCall::allocate, 1, ENOSPC, true, true},
+      {"quota", FileCall::allocate, 1, EDQUOT, true, true},
+      {"full disk, nothing kept", FileCall::allocate, 1, ENOSPC, false, false},
+      {"fault", FileCall::allocate, 1, EIO, true, false},
+      {"full disk, zeros written", FileCall::write, 2, ENOSPC, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.kept) free_array_record(s, array(nullptr, {9000}));
+    if (c.call == FileCall::write) files.refuse_reservations();
+    files.reset_counts();
+    files.fail_at(c.nth, c.call, c.reason);
+    ArrayPtr record = array("a", {20000});
+    EXPECT_TRUE(files.fired());
+    EXPECT_EQ(files.calls(FileCall::allocate), c.made ? 2u : 1u);
+    if (c.made) {
+      EXPECT_EQ(s.error.code, ErrorCode::none);
+      EXPECT_EQ(s.file_pool.size(), 0u);
+      ASSERT_TRUE(record->on_file());
+      std::vector<char> bytes = bytes_of(record->overflow_file->path());
+      EXPECT_EQ(bytes.size(), 160000u);
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), 160000);
+    } else {
+      expect_error("[a] can not be written to");
+      EXPECT_EQ(s.file_pool.size(), c.kept ? 1u : 0u);
+    }
+    EXPECT_EQ(directory.file_count(), 1 + s.file_pool.size());
+    s.error = {};
+    record.reset();
+    s.file_pool.clear();
+    EXPECT_TRUE(directory.names().empty());
+  }
+}
+
 TEST_F(ElementStorageTest, ATakenNameIsRetriedWithAnother) {
   files.fail_at(1, FileCall::create, EEXIST);
   ArrayPtr record = array("a", {9000});
@@ -554,6 +603,9 @@ TEST_F(ElementStorageTest, AKeptFileServesTheNextWorkMatrixOfItsSizeWhileItIsOur
       EXPECT_EQ(next->overflow_file->path() == path, c.then == Then::taken);
       EXPECT_EQ(files.calls(FileCall::create), c.then == Then::made ? 1u : 0u);
       fill(*next, 2.0);
+      // A kept file is opened once: the stream that found it sound writes.
+      // One that is no longer ours was opened in vain before a file is made.
+      EXPECT_EQ(files.calls(FileCall::open), c.then == Then::taken ? 1u : 2u);
       EXPECT_EQ(contents(*next)[8999], 9001.0);
     }
     // Only a's file and the one in use stay; whatever was put at the kept
@@ -577,6 +629,36 @@ TEST_F(ElementStorageTest, AKeptFileServesTheNextWorkMatrixOfItsSizeWhileItIsOur
   // A named array's file is not kept.
   zeros.reset();
   EXPECT_EQ(directory.file_count(), 3u);
+}
+
+// A kept file taken for a work matrix that is released before anything
+// opens it goes back to the pool with no stream left open, and is taken
+// and opened again for the next one.
+TEST_F(ElementStorageTest, AKeptFileTakenButNotUsedLeavesNoStreamOpen) {
+  const auto open_descriptors = [] {
+    const fs::directory_iterator all("/proc/self/fd");
+    return std::distance(fs::begin(all), fs::end(all));
+  };
+  ArrayPtr a = array("a", {9000});
+  ASSERT_NE(make_work_matrix_like(s, *a), nullptr);
+  release_work_matrices(s);
+  const auto descriptors = open_descriptors();
+  for (int round = 0; round < 2; ++round) {
+    files.reset_counts();
+    ASSERT_NE(make_work_matrix_like(s, *a), nullptr);
+    EXPECT_EQ(files.calls(FileCall::open), 1u);
+    EXPECT_EQ(open_descriptors(), descriptors + 1);
+    release_work_matrices(s);
+    EXPECT_EQ(s.file_pool.size(), 1u);
+    EXPECT_EQ(open_descriptors(), descriptors);
+  }
+  ArrayRecord* taken = make_work_matrix_like(s, *a);
+  ASSERT_NE(taken, nullptr);
+  s.file_pool.clear();
+  release_work_matrices(s);
+  s.file_pool.clear();
+  EXPECT_EQ(open_descriptors(), descriptors);
+  EXPECT_EQ(directory.file_count(), 1u);
 }
 
 // At most file_pool_files files are kept, the newest; a file larger than

@@ -7,12 +7,11 @@
 #include "eval/methods/method_body.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "compiler/opcodes.h"
 #include "core/error.h"
-#include "eval/element_formulas.h"
+#include "eval/single_operation.h"
 #include "eval/special_functions.h"
 #include "eval/work_meter.h"
 #include "numerics/checked_math.h"
@@ -21,15 +20,6 @@
 #include "storage/element_storage.h"
 
 namespace gridwork {
-
-namespace {
-
-bool single_in_memory(const FusedNode& node) {
-  const ArrayRecord& record = *node.operand;
-  return record.element_count == 1 && !record.on_file() && !record.elements.empty();
-}
-
-}  // namespace
 
 MethodBody::MethodBody(Session& s, ArrayRecord& variable, const uint8_t* code,
                        const OperandList& operands, size_t first)
@@ -44,7 +34,7 @@ MethodBody::MethodBody(Session& s, ArrayRecord& variable, const uint8_t* code,
   }
   const auto& nodes = tree_.nodes;
   by_tree_ = std::all_of(nodes.begin(), nodes.end(), [](const FusedNode& node) {
-    return node.code != op_operand || single_in_memory(node);
+    return node.code != op_operand || node.operand->single_in_memory();
   });
 }
 
@@ -62,46 +52,21 @@ double MethodBody::compute() {
   double* const values = values_.data();
   for (size_t i = 0; i < count; ++i) {
     const FusedNode& node = nodes[i];
-    const double a = node.first < 0 ? 0.0 : values[node.first];
-    const double b = node.second < 0 ? 0.0 : values[node.second];
-    switch (node.code) {
-      case op_operand:
-        values[i] = node.operand->elements[0];
-        break;
-      case op_add:
-        values[i] = a + b;
-        break;
-      case op_subtract:
-        values[i] = a - b;
-        break;
-      case op_multiply:
-        values[i] = a * b;
-        break;
-      case op_divide: {
-        if (b == 0.0 || std::isnan(b)) {
-          raise_error(s_, ErrorCode::divide_by_zero);
-          return 0.0;
-        }
-        // x / x is exactly 1, whatever x holds.
-        const ArrayRecord* dividend = nodes[node.first].operand;
-        values[i] = dividend != nullptr && dividend == nodes[node.second].operand ? 1.0 : a / b;
-        break;
-      }
-      case op_power:
-        values[i] = checked_pow(s_, a, b);
-        if (s_.failed()) return 0.0;
-        break;
-      case op_negate:
-        values[i] = -a;
-        break;
-      default:
-        with_formula(node.code, b, CheckedMaths{s_}, [&](auto formula) {
-          values[i] = formula(a);
-          return true;
-        });
-        if (s_.failed()) return 0.0;
-        break;
+    if (node.code == op_operand) {
+      values[i] = node.operand->elements[0];
+      continue;
     }
+    const double a = values[node.first];
+    const double b = node.second < 0 ? 0.0 : values[node.second];
+    const auto same_record = [&] {
+      const ArrayRecord* dividend = nodes[node.first].operand;
+      return dividend != nullptr && dividend == nodes[node.second].operand;
+    };
+    if (!single_operation(node.code, a, b, CheckedMaths{s_}, same_record, values[i])) {
+      raise_error(s_, ErrorCode::divide_by_zero);
+      return 0.0;
+    }
+    if (s_.failed()) return 0.0;
   }
   return values[count - 1];
 }
