@@ -36,6 +36,9 @@ struct ProductBlocking {
   // their panels over a depth block stay in the second-level cache while
   // the slivers go past.
   uint32_t rows_per_pass;
+  // Threads that share B take bands of whole rows, each at most a pass and
+  // at least this many rows: shorter ones read B more often for their work.
+  uint32_t shortest_band_rows;
   uint32_t tile_rows;
   uint32_t tile_columns;
   // A packed sliver of the deepest block of j stays within the first-level
@@ -73,6 +76,7 @@ struct ProductBlocking {
 // thread, which keeps its depth block of B in the caches, B is packed
 // block by block.
 inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
+                                          .shortest_band_rows = 2 * panel_unit,
                                           .tile_rows = 32 * panel_unit,
                                           .tile_columns = 384 * sliver_unit,
                                           .deepest_block = 32 * sliver_unit,
@@ -85,6 +89,7 @@ inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
 // products of the transcripts cross every tile, depth-block and read edge,
 // and B is shared on one thread too, wherever its rows fit a tile.
 inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
+                                          .shortest_band_rows = panel_unit,
                                           .tile_rows = panel_unit,
                                           .tile_columns = 2 * sliver_unit,
                                           .deepest_block = sliver_unit,
@@ -94,8 +99,10 @@ inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
                                           .shared_right_threads = 1};
 #endif
 
-static_assert(blocking.rows_per_pass % panel_unit == 0 && blocking.tile_rows % panel_unit == 0 &&
-                  blocking.tile_columns % sliver_unit == 0,
+static_assert(blocking.rows_per_pass % panel_unit == 0 &&
+                  blocking.shortest_band_rows % panel_unit == 0 &&
+                  blocking.shortest_band_rows <= blocking.rows_per_pass &&
+                  blocking.tile_rows % panel_unit == 0 && blocking.tile_columns % sliver_unit == 0,
               "passes and tiles are whole panels and slivers of every path");
 static_assert(blocking.read_elements >= std::max({blocking.tile_columns, blocking.deepest_block,
                                                   blocking.widest_whole_rows}),
