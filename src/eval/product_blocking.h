@@ -50,6 +50,10 @@ struct ProductBlocking {
   uint32_t widest_whole_rows;
   // Elements of one read, before packing.
   uint32_t read_elements;
+  // Elements of one write of whole rows of the result. The system gives a
+  // larger write's fresh pages of the file in blocks of 2 MiB, whose
+  // clearing costs many times what 1 MiB of pages a few at a time costs.
+  uint32_t write_elements;
   // B packed whole, once for all threads, up to this many elements, for
   // products on at least `shared_right_threads` threads: every tile of
   // whole rows then reads none of it.
@@ -71,8 +75,8 @@ struct ProductBlocking {
 // 32 MiB: a pass's panels over a depth block are 192 KiB, a sliver 16 KiB,
 // and a tile of whole rows reads each depth block of B in a few large reads
 // and A once. A tile's sums take up to 9 MiB; reads are of 256 KiB, and a
-// tile of whole rows goes out in one write, so that the file's lock is
-// taken rarely. B packed for all threads takes up to 256 MiB; on one
+// tile of whole rows goes out in writes of 1 MiB, so that the file's lock
+// is taken rarely. B packed for all threads takes up to 256 MiB; on one
 // thread, which keeps its depth block of B in the caches, B is packed
 // block by block.
 inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
@@ -82,6 +86,7 @@ inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
                                           .deepest_block = 32 * sliver_unit,
                                           .widest_whole_rows = 512 * sliver_unit,
                                           .read_elements = 4096 * sliver_unit,
+                                          .write_elements = 16384 * sliver_unit,
                                           .shared_right_elements = size_t{1} << 25,
                                           .shared_right_threads = 2};
 #else
@@ -95,6 +100,7 @@ inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
                                           .deepest_block = sliver_unit,
                                           .widest_whole_rows = 2 * sliver_unit,
                                           .read_elements = 4 * sliver_unit,
+                                          .write_elements = 2 * sliver_unit,
                                           .shared_right_elements = size_t{1} << 25,
                                           .shared_right_threads = 1};
 #endif

@@ -50,7 +50,10 @@ uint64_t rectangle_cost(const ProductOperands& operands, const ResultBlock& rect
                                                      : rows * divide_up(n, tile.depth));
   const uint64_t right_calls =
       down * (tile.columns == operands.p ? divide_up(n * columns, blocking.read_elements) : n);
-  const uint64_t write_calls = tile.columns == operands.p ? down : rows * across;
+  const uint64_t write_calls =
+      tile.columns == operands.p
+          ? down * divide_up(uint64_t{tile.rows} * columns, blocking.write_elements)
+          : rows * across;
   return rows * columns * n + element_cost * elements +
          read_call_cost * (left_calls + right_calls) + write_call_cost * write_calls;
 }
