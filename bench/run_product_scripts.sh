@@ -8,10 +8,18 @@
 # after round, so that a drift of the machine's speed reaches them alike;
 # each figure is the median of the rounds. Every size runs on the cores the
 # script is given, then under taskset on cores 0-3 and on core 0 alone,
-# where taskset is installed. In a scratch directory that goes afterwards.
-# Usage: bench/run_product_scripts.sh BUILD_DIR [ROUNDS [N ...]]
+# where taskset is installed. With -b, the gridwork of a second build (the
+# one before a change, say) runs in the same rounds, each less its own
+# set-up, so that the two meet the same drift. In a scratch directory that
+# goes afterwards.
+# Usage: bench/run_product_scripts.sh [-b BASELINE_BUILD_DIR] BUILD_DIR [ROUNDS [N ...]]
 set -eu
 . "$(dirname "$0")/timing.sh"
+baseline=
+if [ "${1:-}" = -b ]; then
+  baseline=$(cd "$2" && pwd)/gridwork
+  shift 2
+fi
 binary=$(cd "$1" && pwd)/gridwork
 rounds=${2:-5}
 [ $# -gt 2 ] && shift 2 || set -- 1000 2000 3000
@@ -79,14 +87,19 @@ measure() {
   n=$1
   shift
   write_scripts "$n"
-  rm -f gw_setup gw_product np_setup np_product
+  rm -f gw_setup gw_product base_setup base_product np_setup np_product
   # A first run of each, uncounted, brings the programs into the page cache.
   "$@" "$binary" < product.gw > /dev/null
+  if [ -n "$baseline" ]; then "$@" "$baseline" < product.gw > /dev/null; fi
   if [ -n "$python" ]; then "$@" "$python" product.py; fi
   round=0
   while [ "$round" -lt "$rounds" ]; do
     elapsed "$@" sh -c "exec \"$binary\" < setup.gw" >> gw_setup
     elapsed "$@" sh -c "exec \"$binary\" < product.gw" >> gw_product
+    if [ -n "$baseline" ]; then
+      elapsed "$@" sh -c "exec \"$baseline\" < setup.gw" >> base_setup
+      elapsed "$@" sh -c "exec \"$baseline\" < product.gw" >> base_product
+    fi
     if [ -n "$python" ]; then
       elapsed "$@" "$python" setup.py >> np_setup
       elapsed "$@" "$python" product.py >> np_product
@@ -95,13 +108,22 @@ measure() {
   done
   paste gw_product gw_setup | awk '{ print $1 - $2 }' > gw_net
   gw=$(median gw_net)
+  before=
+  if [ -n "$baseline" ]; then
+    paste base_product base_setup | awk '{ print $1 - $2 }' > base_net
+    before=$(median base_net)
+  fi
   if [ -n "$python" ]; then
     paste np_product np_setup | awk '{ print $1 - $2 }' > np_net
     np=$(median np_net)
-    awk -v n="$n" -v gw="$gw" -v np="$np" 'BEGIN {
-      printf "  n = %4d: gridwork %6d ms, numpy %6d ms, ratio %.2f\n", n, gw, np, (np > 0 ? gw / np : 0) }'
+    awk -v n="$n" -v gw="$gw" -v np="$np" -v before="$before" 'BEGIN {
+      printf "  n = %4d: gridwork %6d ms, numpy %6d ms, ratio %.2f", n, gw, np, (np > 0 ? gw / np : 0)
+      if (before != "") printf "; baseline %6d ms, ratio %.2f", before, (np > 0 ? before / np : 0)
+      printf "\n" }'
   else
-    printf '  n = %4d: gridwork %6d ms\n' "$n" "$gw"
+    printf '  n = %4d: gridwork %6d ms' "$n" "$gw"
+    if [ -n "$before" ]; then printf ', baseline %6d ms' "$before"; fi
+    printf '\n'
   fi
 }
 

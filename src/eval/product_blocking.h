@@ -36,6 +36,9 @@ struct ProductBlocking {
   // their panels over a depth block stay in the second-level cache while
   // the slivers go past.
   uint32_t rows_per_pass;
+  // Threads that share B take bands of whole rows, each at most a pass and
+  // at least this many rows: shorter ones read B more often for their work.
+  uint32_t shortest_band_rows;
   uint32_t tile_rows;
   uint32_t tile_columns;
   // A packed sliver of the deepest block of j stays within the first-level
@@ -47,6 +50,10 @@ struct ProductBlocking {
   uint32_t widest_whole_rows;
   // Elements of one read, before packing.
   uint32_t read_elements;
+  // Elements of one write of whole rows of the result. The system gives a
+  // larger write's fresh pages of the file in blocks of 2 MiB, whose
+  // clearing costs many times what 1 MiB of pages a few at a time costs.
+  uint32_t write_elements;
   // B packed whole, once for all threads, up to this many elements, for
   // products on at least `shared_right_threads` threads: every tile of
   // whole rows then reads none of it.
@@ -68,16 +75,18 @@ struct ProductBlocking {
 // 32 MiB: a pass's panels over a depth block are 192 KiB, a sliver 16 KiB,
 // and a tile of whole rows reads each depth block of B in a few large reads
 // and A once. A tile's sums take up to 9 MiB; reads are of 256 KiB, and a
-// tile of whole rows goes out in one write, so that the file's lock is
-// taken rarely. B packed for all threads takes up to 256 MiB; on one
+// tile of whole rows goes out in writes of 1 MiB, so that the file's lock
+// is taken rarely. B packed for all threads takes up to 256 MiB; on one
 // thread, which keeps its depth block of B in the caches, B is packed
 // block by block.
 inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
+                                          .shortest_band_rows = 2 * panel_unit,
                                           .tile_rows = 32 * panel_unit,
                                           .tile_columns = 384 * sliver_unit,
                                           .deepest_block = 32 * sliver_unit,
                                           .widest_whole_rows = 512 * sliver_unit,
                                           .read_elements = 4096 * sliver_unit,
+                                          .write_elements = 16384 * sliver_unit,
                                           .shared_right_elements = size_t{1} << 25,
                                           .shared_right_threads = 2};
 #else
@@ -85,17 +94,21 @@ inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
 // products of the transcripts cross every tile, depth-block and read edge,
 // and B is shared on one thread too, wherever its rows fit a tile.
 inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
+                                          .shortest_band_rows = panel_unit,
                                           .tile_rows = panel_unit,
                                           .tile_columns = 2 * sliver_unit,
                                           .deepest_block = sliver_unit,
                                           .widest_whole_rows = 2 * sliver_unit,
                                           .read_elements = 4 * sliver_unit,
+                                          .write_elements = 2 * sliver_unit,
                                           .shared_right_elements = size_t{1} << 25,
                                           .shared_right_threads = 1};
 #endif
 
-static_assert(blocking.rows_per_pass % panel_unit == 0 && blocking.tile_rows % panel_unit == 0 &&
-                  blocking.tile_columns % sliver_unit == 0,
+static_assert(blocking.rows_per_pass % panel_unit == 0 &&
+                  blocking.shortest_band_rows % panel_unit == 0 &&
+                  blocking.shortest_band_rows <= blocking.rows_per_pass &&
+                  blocking.tile_rows % panel_unit == 0 && blocking.tile_columns % sliver_unit == 0,
               "passes and tiles are whole panels and slivers of every path");
 static_assert(blocking.read_elements >= std::max({blocking.tile_columns, blocking.deepest_block,
                                                   blocking.widest_whole_rows}),

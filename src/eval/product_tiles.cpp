@@ -189,10 +189,18 @@ bool TileWorker::pack_right(uint32_t first_column, uint32_t columns, uint32_t fi
                    });
 }
 
-// Whole rows of the result lie one after another and go in one write.
+// Whole rows of the result lie one after another and go in writes of
+// blocking.write_elements.
 bool TileWorker::write_tile(const ResultBlock& tile, const double* sums) {
   const uint32_t p = operands_.p;
-  if (tile.columns == p) return operands_.result.write(tile.first_row * p, sums, tile.rows * p);
+  if (tile.columns == p) {
+    const uint32_t elements = tile.rows * p;
+    for (uint32_t done = 0; done < elements; done += blocking.write_elements) {
+      const uint32_t count = std::min(blocking.write_elements, elements - done);
+      if (!operands_.result.write(tile.first_row * p + done, sums + done, count)) return false;
+    }
+    return true;
+  }
   for (uint32_t row = 0; row < tile.rows; ++row) {
     const uint32_t position = (tile.first_row + row) * p + tile.first_column;
     if (!operands_.result.write(position, sums + size_t{row} * tile.columns, tile.columns))

@@ -7,9 +7,9 @@
 //
 // The file system makes every write wait for the others on the same file,
 // and each call costs more than the elements it moves, so a tile spans
-// whole rows of the result where they fit, and goes out in one write; and
-// the rows of A are read whole where the tile's fit, else in stretches of
-// as many depth blocks as fit.
+// whole rows of the result where they fit, and goes out in a few large
+// writes; and the rows of A are read whole where the tile's fit, else in
+// stretches of as many depth blocks as fit.
 //
 // Budget of one thread, whatever the sizes of the operands: the tile's
 // sums, its rows of A and its columns of B packed, and a block of elements

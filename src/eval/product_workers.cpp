@@ -50,7 +50,10 @@ uint64_t rectangle_cost(const ProductOperands& operands, const ResultBlock& rect
                                                      : rows * divide_up(n, tile.depth));
   const uint64_t right_calls =
       down * (tile.columns == operands.p ? divide_up(n * columns, blocking.read_elements) : n);
-  const uint64_t write_calls = tile.columns == operands.p ? down : rows * across;
+  const uint64_t write_calls =
+      tile.columns == operands.p
+          ? down * divide_up(uint64_t{tile.rows} * columns, blocking.write_elements)
+          : rows * across;
   return rows * columns * n + element_cost * elements +
          read_call_cost * (left_calls + right_calls) + write_call_cost * write_calls;
 }
@@ -79,20 +82,21 @@ ResultBlock cheapest_rectangle(const ProductOperands& operands, unsigned threads
   return best;
 }
 
-// Bands of whole rows for threads that share B, each of at most a pass of
-// the kernel, an equal number a thread, taken in turn: the threads' writes,
-// which wait for each other, then fall at different times, and the last
-// ones are short.
+// Bands of whole rows for threads that share B, taken one after another by
+// whichever thread is free. Each is a thread's share of the rows still
+// left, at most a pass of the kernel and at least the shortest band: the
+// bands shrink towards the end, so that a thread that started late or was
+// held up by the system finishes at most a short band after the others.
 std::vector<ResultBlock> split_into_bands(const ProductOperands& operands, unsigned threads) {
   const uint32_t m = operands.m, panel_rows = register_block(operands.instructions).panel_rows;
-  const uint64_t bands = threads * divide_up(divide_up(m, threads), blocking.rows_per_pass);
   std::vector<ResultBlock> rectangles;
-  uint32_t first = 0;
-  for (uint64_t band = 1; band <= bands && first < m; ++band) {
-    const auto end = std::min<uint64_t>(m, divide_up(band * m, bands * panel_rows) * panel_rows);
-    if (end == first) continue;
-    rectangles.push_back({first, static_cast<uint32_t>(end) - first, 0, operands.p});
-    first = static_cast<uint32_t>(end);
+  for (uint32_t first = 0; first < m;) {
+    const uint32_t share =
+        round_up(static_cast<uint32_t>(divide_up(m - first, threads)), panel_rows);
+    const uint32_t rows =
+        std::min(m - first, std::clamp(share, blocking.shortest_band_rows, blocking.rows_per_pass));
+    rectangles.push_back({first, rows, 0, operands.p});
+    first += rows;
   }
   return rectangles;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The threads of a matrix product. A product large enough to pay for them
 // is split into rectangles of the result, about one per usable processor,
-// or, where the threads share B packed once, short bands of whole rows, a
-// few a thread; worker threads take them one after another. Each result element is
-// computed by one thread exactly as on a single thread, so the result is
-// the same for every number of threads.
+// or, where the threads share B packed once, short bands of whole rows
+// that grow shorter towards the end; worker threads take them one after
+// another. Each result element is computed by one thread exactly as on a
+// single thread, so the result is the same for every number of threads.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
