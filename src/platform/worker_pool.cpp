@@ -25,38 +25,51 @@ class WorkerPool {
 
   unsigned run(unsigned count, const std::function<void()>& task) {
     std::unique_lock<std::mutex> lock(mutex_);
-    {
-      // The pool's threads take no signal from outside: the program's own
-      // thread does, so that a Ctrl-C wakes the prompt that waits for it
-      // and the cleanup handler never sees the registry of files
-      // half-changed. A new thread starts with the mask of its maker.
-      EndSignalsHeld held;
-      while (threads_.size() < count) {
-        try {
-          // Room first: a thread that starts must not be ended for want of
-          // a place to keep it, since it serves until the process ends.
-          threads_.reserve(threads_.size() + 1);
-          threads_.push_back(
-              std::make_unique<WorkerThread>([this, round = round_] { serve(round); }));
-        } catch (const std::system_error&) {
-          break;
-        } catch (const std::bad_alloc&) {
-          break;
-        }
-      }
-    }
-    count = std::min<unsigned>(count, static_cast<unsigned>(threads_.size()));
     task_ = &task;
     places_ = count;
     running_ = count;
-    ++round_;
+    const uint64_t round = ++round_;
     work_ready_.notify_all();
+    lock.unlock();
+    // Threads still missing are made while the round runs, each taking a
+    // place as soon as it starts: the ones made first are at work while
+    // the system makes the others, instead of all waiting for the last.
+    const size_t made = add_threads(count, round);
+    lock.lock();
+    if (made < count) {
+      // The places no thread will take.
+      places_ -= count - static_cast<unsigned>(made);
+      running_ -= count - static_cast<unsigned>(made);
+    }
     work_done_.wait(lock, [&] { return running_ == 0; });
     task_ = nullptr;
-    return count;
+    return std::min<unsigned>(count, static_cast<unsigned>(made));
   }
 
  private:
+  // Makes threads up to `count` unless the system refuses one, each to
+  // take part from `round` on; gives how many there are.
+  size_t add_threads(unsigned count, uint64_t round) {
+    // The pool's threads take no signal from outside: the program's own
+    // thread does, so that a Ctrl-C wakes the prompt that waits for it
+    // and the cleanup handler never sees the registry of files
+    // half-changed. A new thread starts with the mask of its maker.
+    EndSignalsHeld held;
+    while (threads_.size() < count) {
+      try {
+        // Room first: a thread that starts must not be ended for want of
+        // a place to keep it, since it serves until the process ends.
+        threads_.reserve(threads_.size() + 1);
+        threads_.push_back(std::make_unique<WorkerThread>([this, round] { serve(round - 1); }));
+      } catch (const std::system_error&) {
+        break;
+      } catch (const std::bad_alloc&) {
+        break;
+      }
+    }
+    return threads_.size();
+  }
+
   // Takes part in each round after `served` while the round has places.
   void serve(uint64_t served) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -72,9 +85,9 @@ class WorkerPool {
     }
   }
 
-  std::mutex mutex_;  // guards everything below
+  std::mutex mutex_;  // guards everything below but threads_
   std::condition_variable work_ready_, work_done_;
-  std::vector<std::unique_ptr<WorkerThread>> threads_;
+  std::vector<std::unique_ptr<WorkerThread>> threads_;  // changed by the program's thread only
   const std::function<void()>* task_ = nullptr;  // the round's task
   uint64_t round_ = 0;                           // rounds started
   unsigned places_ = 0;                          // threads the round still wants
