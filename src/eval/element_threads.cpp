@@ -20,13 +20,14 @@ constexpr uint32_t ranges_per_thread = 4;
 // the threads and the writes that wait for each other on one file cost
 // more than the threads save; above them, one thread for each share of
 // elements pays. A pass of arithmetic alone is bound by those writes until
-// the arrays are large.
+// the arrays are large; a pass of functions, with a round of threads that
+// start without a lock, pays from a few blocks on, a block a thread.
 struct Sharing {
   uint32_t least_elements;
   uint32_t elements_per_thread;
 };
 constexpr Sharing measured_arithmetic{uint32_t{1} << 19, uint32_t{1} << 18};
-constexpr Sharing measured_functions{uint32_t{1} << 18, uint32_t{1} << 16};
+constexpr Sharing measured_functions{uint32_t{1} << 16, uint32_t{1} << 13};
 
 // A thread's rooms for blocks: held ones first, then the free ones.
 struct Rooms {
