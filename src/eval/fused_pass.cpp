@@ -268,8 +268,7 @@ class Pass {
     Outcome outcome = Outcome::failed;
     const auto step = [&](uint32_t position, uint32_t count) {
       for (size_t k = 0; k < inputs.size(); ++k) {
-        const uint32_t read =
-            inputs[k].read_some(position, blocks_[operand_blocks_[k]], count);
+        const uint32_t read = inputs[k].read_some(position, blocks_[operand_blocks_[k]], count);
         if (read < count) {
           failed_input_ = k;
           failed_position_ = position + read;
@@ -355,15 +354,15 @@ class Pass {
   Session& s_;
   const FusedExpression& expression_;
   RecurringReadFailure& read_failure_;
-  std::vector<Value> values_;                // by node
-  std::vector<double*> blocks_;              // operand blocks and intermediate results
-  std::vector<std::vector<double>> owned_;   // the blocks of the calling thread's pass
-  std::optional<ThreadBlocks> room_;         // a thread's pass: the blocks' room
-  std::vector<ArrayRecord*> operands_;       // the array operands, each once
-  std::vector<size_t> operand_blocks_;       // their blocks
-  bool clean_ = true;                        // nothing met that would report
-  size_t failed_input_ = 0;                  // the input whose read failed
-  uint32_t failed_position_ = 0;             // the first element it did not give
+  std::vector<Value> values_;               // by node
+  std::vector<double*> blocks_;             // operand blocks and intermediate results
+  std::vector<std::vector<double>> owned_;  // the blocks of the calling thread's pass
+  std::optional<ThreadBlocks> room_;        // a thread's pass: the blocks' room
+  std::vector<ArrayRecord*> operands_;      // the array operands, each once
+  std::vector<size_t> operand_blocks_;      // their blocks
+  bool clean_ = true;                       // nothing met that would report
+  size_t failed_input_ = 0;                 // the input whose read failed
+  uint32_t failed_position_ = 0;            // the first element it did not give
 };
 
 // The pass with the traps masked; the result, already on the release

@@ -99,9 +99,9 @@ class WorkerPool {
     }
   }
 
-  std::atomic<uint64_t> state_{0};   // the round under way, as RoundState
-  std::atomic<unsigned> running_{0};  // threads of the round not yet done
-  const std::function<void()>* task_ = nullptr;  // the round's task, set before it starts
+  std::atomic<uint64_t> state_{0};                      // the round under way, as RoundState
+  std::atomic<unsigned> running_{0};                    // threads of the round not yet done
+  const std::function<void()>* task_ = nullptr;         // the round's task, set before it starts
   std::vector<std::unique_ptr<WorkerThread>> threads_;  // changed by the program's thread only
 };
 
