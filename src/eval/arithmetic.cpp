@@ -59,16 +59,21 @@ template <class Combine>
 class CombineKernel {
  public:
   CombineKernel(uint32_t block, bool shared, Combine combine)
-      : left_(block), right_(shared ? 0 : block), out_(block), combine_(combine) {}
-  double* input(size_t k) { return k == 0 ? left_.data() : right_.data(); }
+      : left_(room_.take(block)),
+        right_(shared ? left_ : room_.take(block)),
+        out_(room_.take(block)),
+        combine_(combine) {}
+  double* input(size_t k) { return k == 0 ? left_ : right_; }
   const double* compute(uint32_t count) {
-    combine_block(out_.data(), left_.data(), right_.empty() ? left_.data() : right_.data(), count,
-                  combine_);
-    return out_.data();
+    combine_block(out_, left_, right_, count, combine_);
+    return out_;
   }
 
  private:
-  std::vector<double> left_, right_, out_;
+  ThreadBlocks room_;
+  double* left_;
+  double* right_;
+  double* out_;
   Combine combine_;
 };
 
@@ -77,15 +82,17 @@ template <class Transform>
 class TransformKernel {
  public:
   TransformKernel(uint32_t block, Transform transform)
-      : in_(block), out_(block), transform_(transform) {}
-  double* input(size_t) { return in_.data(); }
+      : in_(room_.take(block)), out_(room_.take(block)), transform_(transform) {}
+  double* input(size_t) { return in_; }
   const double* compute(uint32_t count) {
-    transform_block(out_.data(), in_.data(), count, transform_);
-    return out_.data();
+    transform_block(out_, in_, count, transform_);
+    return out_;
   }
 
  private:
-  std::vector<double> in_, out_;
+  ThreadBlocks room_;
+  double* in_;
+  double* out_;
   Transform transform_;
 };
 

@@ -105,11 +105,11 @@ bool transform(WorkMeter& meter, ElementHandle& source, ElementHandle& result,
 class FunctionKernel {
  public:
   FunctionKernel(uint32_t block, uint8_t code, double second)
-      : in_(block), out_(block), code_(code), second_(second) {}
-  double* input(size_t) { return in_.data(); }
+      : in_(room_.take(block)), out_(room_.take(block)), code_(code), second_(second) {}
+  double* input(size_t) { return in_; }
   const double* compute(uint32_t count) {
-    const double* in = in_.data();
-    double* out = out_.data();
+    const double* in = in_;
+    double* out = out_;
     with_formula(code_, second_, HeldMaths{clean_}, [&](auto formula) {
       for (uint32_t i = 0; i < count; ++i) out[i] = formula(in[i]);
       return true;
@@ -118,7 +118,9 @@ class FunctionKernel {
   }
 
  private:
-  std::vector<double> in_, out_;
+  ThreadBlocks room_;
+  double* in_;
+  double* out_;
   uint8_t code_;
   double second_;
   bool clean_ = true;

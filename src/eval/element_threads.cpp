@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "platform/fp_traps.h"
 #include "platform/interrupt.h"
@@ -19,13 +20,21 @@ constexpr uint32_t ranges_per_thread = 4;
 // the threads and the writes that wait for each other on one file cost
 // more than the threads save; above them, one thread for each share of
 // elements pays. A pass of arithmetic alone is bound by those writes until
-// the arrays are large.
+// the arrays are large; a pass of functions, with a round of threads that
+// start without a lock, pays from a few blocks on, a block a thread.
 struct Sharing {
   uint32_t least_elements;
   uint32_t elements_per_thread;
 };
 constexpr Sharing measured_arithmetic{uint32_t{1} << 19, uint32_t{1} << 18};
-constexpr Sharing measured_functions{uint32_t{1} << 18, uint32_t{1} << 16};
+constexpr Sharing measured_functions{uint32_t{1} << 16, uint32_t{1} << 13};
+
+// A thread's rooms for blocks: held ones first, then the free ones.
+struct Rooms {
+  std::vector<std::vector<double>> rooms;
+  size_t held = 0;
+};
+thread_local Rooms thread_rooms;
 
 uint32_t forced_least_elements = 0;
 unsigned forced_threads = 0;  // none: the measured sharing
@@ -46,6 +55,19 @@ unsigned element_threads(uint32_t elements, ElementCost cost) {
 void set_element_threading(uint32_t least, unsigned threads) {
   forced_least_elements = least;
   forced_threads = threads;
+}
+
+ThreadBlocks::ThreadBlocks() : first_(thread_rooms.held), next_(first_) {}
+
+ThreadBlocks::~ThreadBlocks() { thread_rooms.held = first_; }
+
+double* ThreadBlocks::take(uint32_t elements) {
+  std::vector<std::vector<double>>& rooms = thread_rooms.rooms;
+  if (next_ == rooms.size()) rooms.emplace_back();
+  std::vector<double>& room = rooms[next_];
+  if (room.size() < elements) room = std::vector<double>(elements);
+  thread_rooms.held = ++next_;
+  return room.data();
 }
 
 bool RangeControl::should_skip(uint32_t position) const {

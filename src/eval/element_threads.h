@@ -114,13 +114,34 @@ class RangeCursor {
 // share of the pass fixed in advance.
 void run_ranges(uint32_t n, unsigned threads, const std::function<void(RangeCursor&)>& work);
 
+// Room for the blocks of a thread's part of a pass, kept by the thread for
+// its next passes: fresh pages for every pass, and the one malloc arena
+// that all threads share, cost more than the arithmetic of a range. Rooms
+// are handed out in turn and given back when this ends, so that the one
+// made last is to end first.
+class ThreadBlocks {
+ public:
+  ThreadBlocks();
+  ThreadBlocks(const ThreadBlocks&) = delete;
+  ThreadBlocks& operator=(const ThreadBlocks&) = delete;
+  ~ThreadBlocks();
+
+  // Room for `elements` elements while this lives, not set to any value;
+  // throws std::bad_alloc.
+  double* take(uint32_t elements);
+
+ private:
+  size_t first_;  // the first of the thread's rooms that this holds
+  size_t next_;   // the one it takes next
+};
+
 // A range's result blocks, gathered into one write: the file system makes
 // the writes to one file wait for each other, so that fewer and longer
 // ones keep more threads at work.
 class StagedResult {
  public:
   StagedResult(const SharedElements& result, uint32_t elements)
-      : result_(result), stage_(elements) {}
+      : result_(result), stage_(room_.take(elements)) {}
 
   void start_at(uint32_t first) {
     start_ = first;
@@ -128,12 +149,12 @@ class StagedResult {
   }
   // The block of the elements from start() + staged on.
   void add(const double* block, uint32_t count) {
-    std::copy_n(block, count, stage_.data() + staged_);
+    std::copy_n(block, count, stage_ + staged_);
     staged_ += count;
   }
   // Writes what is gathered; false when the write failed.
   bool write() {
-    if (staged_ > 0 && !result_.write(start_, stage_.data(), staged_)) return false;
+    if (staged_ > 0 && !result_.write(start_, stage_, staged_)) return false;
     start_ += staged_;
     staged_ = 0;
     return true;
@@ -145,7 +166,8 @@ class StagedResult {
   const SharedElements& result_;
   uint32_t start_ = 0;
   uint32_t staged_ = 0;  // elements gathered
-  std::vector<double> stage_;
+  ThreadBlocks room_;
+  double* stage_;
 };
 
 // The first element of a block that failed to be read that can not be

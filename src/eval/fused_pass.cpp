@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "compiler/opcodes.h"
@@ -85,13 +86,14 @@ class Pass {
         expression_(planned.expression_),
         read_failure_(planned.read_failure_),
         values_(planned.values_) {
+    room_.emplace();
     plan_blocks(block);
   }
 
   // A thread's pass as the kernel of eval/element_threads.h: where input k
   // is read to, and the result block, nullptr where an element would
   // report.
-  double* input(size_t k) { return blocks_[operand_blocks_[k]].data(); }
+  double* input(size_t k) { return blocks_[operand_blocks_[k]]; }
   const double* compute(uint32_t count) {
     compute_block(count);
     return clean_ ? values_.back().block : nullptr;
@@ -135,9 +137,9 @@ class Pass {
       if (depth_blocks.size() <= depth) depth_blocks.resize(depth + 1, no_block);
       if (depth_blocks[depth] == no_block) {
         depth_blocks[depth] = blocks_.size();
-        blocks_.emplace_back(block);
+        add_block(block);
       }
-      values_[i].block = blocks_[depth_blocks[depth]].data();
+      values_[i].block = blocks_[depth_blocks[depth]];
       ++depth;
     }
     return blocks_.size() <= block_budget;
@@ -198,11 +200,21 @@ class Pass {
   // One block for each array operand, however often the piece names it.
   double* operand_block(ArrayRecord& operand, uint32_t block) {
     for (size_t k = 0; k < operands_.size(); ++k)
-      if (operands_[k] == &operand) return blocks_[operand_blocks_[k]].data();
+      if (operands_[k] == &operand) return blocks_[operand_blocks_[k]];
     operands_.push_back(&operand);
     operand_blocks_.push_back(blocks_.size());
-    blocks_.emplace_back(block);
-    return blocks_.back().data();
+    return add_block(block);
+  }
+
+  // A thread's pass keeps its blocks in the thread's rooms.
+  double* add_block(uint32_t block) {
+    if (room_) {
+      blocks_.push_back(room_->take(block));
+    } else {
+      owned_.emplace_back(block);
+      blocks_.push_back(owned_.back().data());
+    }
+    return blocks_.back();
   }
 
   bool clean() const { return clean_ && std::fetestexcept(trapped_exceptions) == 0; }
@@ -230,8 +242,7 @@ class Pass {
     Outcome outcome = Outcome::failed;
     const auto step = [&](uint32_t position, uint32_t count) {
       for (size_t k = 0; k < inputs.size(); ++k) {
-        const uint32_t read =
-            inputs[k].read_some(position, blocks_[operand_blocks_[k]].data(), count);
+        const uint32_t read = inputs[k].read_some(position, blocks_[operand_blocks_[k]], count);
         if (read < count) {
           failed_input_ = k;
           failed_position_ = position + read;
@@ -317,13 +328,15 @@ class Pass {
   Session& s_;
   const FusedExpression& expression_;
   RecurringReadFailure& read_failure_;
-  std::vector<Value> values_;                // by node
-  std::vector<std::vector<double>> blocks_;  // operand blocks and intermediate results
-  std::vector<ArrayRecord*> operands_;       // the array operands, each once
-  std::vector<size_t> operand_blocks_;       // their blocks
-  bool clean_ = true;                        // nothing met that would report
-  size_t failed_input_ = 0;                  // the input whose read failed
-  uint32_t failed_position_ = 0;             // the first element it did not give
+  std::vector<Value> values_;               // by node
+  std::vector<double*> blocks_;             // operand blocks and intermediate results
+  std::vector<std::vector<double>> owned_;  // the blocks of the calling thread's pass
+  std::optional<ThreadBlocks> room_;        // a thread's pass: the blocks' room
+  std::vector<ArrayRecord*> operands_;      // the array operands, each once
+  std::vector<size_t> operand_blocks_;      // their blocks
+  bool clean_ = true;                       // nothing met that would report
+  size_t failed_input_ = 0;                 // the input whose read failed
+  uint32_t failed_position_ = 0;            // the first element it did not give
 };
 
 // The pass with the traps masked; the result, already on the release

@@ -280,5 +280,26 @@ TEST(ElementThreadsInterruptTest, ACtrlCStopsAPassAsOnOneThread) {
   }
 }
 
+// A thread's rooms serve its next pass, and rooms taken while others are
+// held, as by the calling thread's own pass when no thread starts, are
+// rooms of their own.
+TEST(ThreadBlocksTest, RoomsServeTheNextPassAndNeverTwoHoldersAtOnce) {
+  double* first = nullptr;
+  double* second = nullptr;
+  {
+    ThreadBlocks pass;
+    first = pass.take(block_elements);
+    second = pass.take(block_elements);
+    EXPECT_NE(first, second);
+    ThreadBlocks inner;
+    double* inner_room = inner.take(block_elements);
+    EXPECT_NE(inner_room, first);
+    EXPECT_NE(inner_room, second);
+  }
+  ThreadBlocks next;
+  EXPECT_EQ(next.take(block_elements), first);
+  EXPECT_EQ(next.take(3), second);
+}
+
 }  // namespace
 }  // namespace gridwork
