@@ -82,15 +82,6 @@ bool RangeControl::stop_at(uint32_t position) {
   return false;
 }
 
-void RangeControl::blocks_done(uint32_t elements) {
-  const uint64_t done = done_ += elements;
-  // A line that finds no memory for its text is not drawn.
-  try {
-    progress_.reach(done);
-  } catch (const std::bad_alloc&) {
-  }
-}
-
 bool RangeControl::note_fault(MoveFault fault, uint32_t position, size_t input) {
   std::lock_guard<std::mutex> noting(noting_);
   if (fault_.fault == MoveFault::none || position < fault_.fault_position) {

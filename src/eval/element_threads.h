@@ -72,7 +72,7 @@ class RangeControl {
   // Notes that the calling thread is to take over at `position`; false,
   // which ends the range's walk.
   bool stop_at(uint32_t position);
-  void blocks_done(uint32_t elements);
+  void blocks_done(uint32_t elements) { progress_.add(elements); }
   // Notes a failed move at the block of `position`, kept when it is the
   // earliest; false, which ends the range's walk.
   bool note_fault(MoveFault fault, uint32_t position, size_t input = 0);
@@ -83,7 +83,6 @@ class RangeControl {
   const bool interruptible_;
   std::mutex noting_;  // guards fault_
   ThreadsPart fault_;
-  std::atomic<uint64_t> done_{0};
   std::atomic<uint32_t> first_stop_{UINT32_MAX};
 };
 

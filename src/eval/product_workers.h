@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <new>
 
 #include "eval/product_tiles.h"
 #include "platform/interrupt.h"
@@ -43,21 +42,12 @@ class ProductControl {
     std::lock_guard<std::mutex> noting(noting_);
     return earliest_;
   }
-  // Counts a finished tile on the progress line; whichever thread finds the
-  // line free draws it, the others go on. A line that finds no memory for
-  // its text is not drawn.
-  void tile_done() {
-    const uint64_t done = ++tiles_done_;
-    try {
-      progress_.reach(done);
-    } catch (const std::bad_alloc&) {
-    }
-  }
+  // Counts a finished tile on the progress line.
+  void tile_done() { progress_.add(1); }
 
  private:
   ProgressLine& progress_;
   const int traps_;
-  std::atomic<uint64_t> tiles_done_{0};
   std::atomic<uint64_t> fault_bound_{UINT64_MAX};  // earliest_.first_element, read without the lock
   std::mutex noting_;                              // guards earliest_
   FaultNote earliest_;

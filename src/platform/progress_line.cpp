@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <string>
 
 #include "platform/write_all.h"
@@ -145,13 +146,16 @@ void ProgressLine::reach(uint64_t done) {
     return;
   progress.drawn_ns = now;
   // "product 37%", or for counted steps "root search iteration 12".
-  std::string text = progress.what + " ";
-  if (progress.total > 0) {
-    text += std::to_string(done * 100 / progress.total) + "%";
-  } else {
-    text += std::to_string(done);
+  try {
+    std::string text = progress.what + " ";
+    if (progress.total > 0) {
+      text += std::to_string(done * 100 / progress.total) + "%";
+    } else {
+      text += std::to_string(done);
+    }
+    draw(progress, text);
+  } catch (const std::bad_alloc&) {
   }
-  draw(progress, text);
 }
 
 }  // namespace gridwork

@@ -4,6 +4,7 @@
 // for a second, is rewritten in place a few times a second and is erased
 // when the operation ends. Of nested operations only the outermost shows.
 // Nothing is written unless show_progress_on_terminal found terminals.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -28,11 +29,15 @@ class ProgressLine {
 
   // `done` steps are done; cheap enough for every block of a pass. Any
   // thread of the operation may call it: the one that finds the line free
-  // draws it, the others go on.
+  // draws it, the others go on. A line that finds no memory for its text
+  // is not drawn.
   void reach(uint64_t done);
+  // `steps` more are done, counted over all the threads of the operation.
+  void add(uint64_t steps) { reach(done_ += steps); }
 
  private:
   bool outermost_;
+  std::atomic<uint64_t> done_{0};  // the steps add() has counted
 };
 
 }  // namespace gridwork
