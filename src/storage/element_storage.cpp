@@ -130,14 +130,13 @@ void create_overflow_file(Session& s, ArrayRecord& record) {
 // count is kept. A kept file that is gone from its name, or was replaced
 // there, behind the program's back is no longer this run's to use: it
 // goes, and the next one is tried. Any other failure to open it is the
-// record's, as a failure to create a file would be. The stream that found
-// the file sound is held for the record's first handle.
+// record's, as a failure to create a file would be.
 bool take_kept_file(Session& s, ArrayRecord& record) {
   for (;;) {
     std::unique_ptr<OverflowFile> file = s.file_pool.take(record.element_count);
     if (!file) return false;
     errno = 0;
-    std::FILE* opened = s.files.open(file->path().c_str(), "r+b", file->identity());
+    std::FILE* opened = s.files.open(file->path().c_str(), "rb", file->identity());
     if (opened == nullptr && (errno == ENOENT || errno == ELOOP)) continue;
     record.elements.clear();
     record.elements.shrink_to_fit();
@@ -145,7 +144,7 @@ bool take_kept_file(Session& s, ArrayRecord& record) {
       storage_error(s, record, not_found);
       return true;
     }
-    file->hold_stream(opened);
+    s.files.close(opened);
     record.overflow_file = std::move(file);
     return true;
   }
@@ -173,13 +172,10 @@ void RecurringReadFailure::end() {
 }
 
 void ElementHandle::open_file(AccessMode mode, OpenFailure on_failure) {
-  OverflowFile& overflow = *record_->overflow_file;
+  const OverflowFile& overflow = *record_->overflow_file;
   if (!overflow.opens_fail()) {
-    file_ = overflow.take_held_stream();
-    if (file_ == nullptr) {
-      file_ = overflow.files().open(overflow.path().c_str(),
-                                    mode == AccessMode::read ? "rb" : "r+b", overflow.identity());
-    }
+    file_ = overflow.files().open(overflow.path().c_str(), mode == AccessMode::read ? "rb" : "r+b",
+                                  overflow.identity());
   }
   if (file_ == nullptr) {
     ok_ = false;

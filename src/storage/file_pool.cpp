@@ -12,10 +12,8 @@ void FilePool::keep(std::unique_ptr<OverflowFile> file, uint32_t element_count) 
     kept_.erase(kept_.begin());
   }
   // A failure kept for the evaluation of its last record is not the next
-  // record's. A kept file is opened again when it is taken, to see that it
-  // is still ours.
+  // record's.
   file->end_read_failure();
-  file->close_held_stream();
   kept_.push_back({std::move(file), element_count});
   bytes_ += bytes;
 }

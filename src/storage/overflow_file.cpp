@@ -13,7 +13,6 @@ OverflowFile::OverflowFile(FileSystem& files, std::string path, FileIdentity ide
 }
 
 OverflowFile::~OverflowFile() {
-  close_held_stream();
   EndSignalsHeld held;
   files_.remove(path_.c_str());
   unregister_live_file(path_);

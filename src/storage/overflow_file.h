@@ -4,9 +4,7 @@
 // file is the one made at the path, known by its identity: whatever is put
 // at the path behind the program's back is not it.
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <utility>
 
 #include "platform/file_system.h"
 
@@ -19,7 +17,7 @@ class OverflowFile {
   OverflowFile(FileSystem& files, std::string path, FileIdentity identity);
   OverflowFile(const OverflowFile&) = delete;
   OverflowFile& operator=(const OverflowFile&) = delete;
-  ~OverflowFile();  // closes a held stream and removes the file; a failed removal is not reported
+  ~OverflowFile();  // removes the file; a failed removal is not reported
 
   const std::string& path() const { return path_; }
   const FileIdentity& identity() const { return identity_; }
@@ -38,25 +36,12 @@ class OverflowFile {
     opens_fail_ = false;
   }
 
-  // A stream on the file opened for reading and writing ahead of its use:
-  // a kept file is opened when it is taken, to see that it is still the
-  // file made at its path, and the record's next handle goes on with that
-  // stream instead of opening the file again.
-  void hold_stream(std::FILE* stream) { held_stream_ = stream; }
-  std::FILE* take_held_stream() { return std::exchange(held_stream_, nullptr); }
-  // Closes a stream that no handle took; the result does not matter, as
-  // nothing was written through it.
-  void close_held_stream() {
-    if (held_stream_ != nullptr) files_.close(std::exchange(held_stream_, nullptr));
-  }
-
  private:
   FileSystem& files_;
   std::string path_;
   FileIdentity identity_;  // of the file made at path_
   uint32_t reads_fail_from_ = UINT32_MAX;
   bool opens_fail_ = false;
-  std::FILE* held_stream_ = nullptr;  // opened ahead, until a handle takes it
 };
 
 }  // namespace gridwork

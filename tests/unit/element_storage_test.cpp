@@ -603,9 +603,6 @@ TEST_F(ElementStorageTest, AKeptFileServesTheNextWorkMatrixOfItsSizeWhileItIsOur
       EXPECT_EQ(next->overflow_file->path() == path, c.then == Then::taken);
       EXPECT_EQ(files.calls(FileCall::create), c.then == Then::made ? 1u : 0u);
       fill(*next, 2.0);
-      // A kept file is opened once: the stream that found it sound writes.
-      // One that is no longer ours was opened in vain before a file is made.
-      EXPECT_EQ(files.calls(FileCall::open), c.then == Then::taken ? 1u : 2u);
       EXPECT_EQ(contents(*next)[8999], 9001.0);
     }
     // Only a's file and the one in use stay; whatever was put at the kept
@@ -629,36 +626,6 @@ TEST_F(ElementStorageTest, AKeptFileServesTheNextWorkMatrixOfItsSizeWhileItIsOur
   // A named array's file is not kept.
   zeros.reset();
   EXPECT_EQ(directory.file_count(), 3u);
-}
-
-// A kept file taken for a work matrix that is released before anything
-// opens it goes back to the pool with no stream left open, and is taken
-// and opened again for the next one.
-TEST_F(ElementStorageTest, AKeptFileTakenButNotUsedLeavesNoStreamOpen) {
-  const auto open_descriptors = [] {
-    const fs::directory_iterator all("/proc/self/fd");
-    return std::distance(fs::begin(all), fs::end(all));
-  };
-  ArrayPtr a = array("a", {9000});
-  ASSERT_NE(make_work_matrix_like(s, *a), nullptr);
-  release_work_matrices(s);
-  const auto descriptors = open_descriptors();
-  for (int round = 0; round < 2; ++round) {
-    files.reset_counts();
-    ASSERT_NE(make_work_matrix_like(s, *a), nullptr);
-    EXPECT_EQ(files.calls(FileCall::open), 1u);
-    EXPECT_EQ(open_descriptors(), descriptors + 1);
-    release_work_matrices(s);
-    EXPECT_EQ(s.file_pool.size(), 1u);
-    EXPECT_EQ(open_descriptors(), descriptors);
-  }
-  ArrayRecord* taken = make_work_matrix_like(s, *a);
-  ASSERT_NE(taken, nullptr);
-  s.file_pool.clear();
-  release_work_matrices(s);
-  s.file_pool.clear();
-  EXPECT_EQ(open_descriptors(), descriptors);
-  EXPECT_EQ(directory.file_count(), 1u);
 }
 
 // At most file_pool_files files are kept, the newest; a file larger than
