@@ -95,6 +95,11 @@ class TileBuffers {
   Buffer read;          // elements as read, before packing
 };
 
+// Gives back the calling thread's buffers, which it otherwise keeps for
+// the next product, so that a product that ran out of memory on several
+// threads can be done again on one.
+void give_back_tile_buffers();
+
 class ProductControl;  // eval/product_workers.h
 
 // Computes rectangles of the result in the calling thread's buffers.

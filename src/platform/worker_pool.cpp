@@ -56,6 +56,11 @@ class WorkerPool {
     return count;
   }
 
+  unsigned size() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<unsigned>(threads_.size());
+  }
+
  private:
   // Takes part in each round after `served` while the round has places.
   void serve(uint64_t served) {
@@ -99,6 +104,8 @@ WorkerPool& worker_pool() {
 unsigned run_on_workers(unsigned count, const std::function<void()>& task) {
   return worker_pool().run(count, task);
 }
+
+unsigned worker_threads() { return worker_pool().size(); }
 
 unsigned worker_cpus() {
   static const unsigned cpus = usable_cpus();
