@@ -74,7 +74,8 @@ struct FaultNote {
 };
 
 // The memory of one thread's tiles. Each thread keeps its own from one
-// product to the next, so that a product does not wait for fresh pages.
+// product to the next, so that a product does not wait for fresh pages,
+// until memory runs out for a product.
 class TileBuffers {
  public:
   // At least `elements` doubles of a buffer, whose contents are left as

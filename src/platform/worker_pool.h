@@ -14,7 +14,7 @@ namespace gridwork {
 unsigned run_on_workers(unsigned count, const std::function<void()>& task);
 
 // The threads the pool holds: a round of that many reaches each of them
-// once, as a round of fewer reaches any of them.
+// once; a round of fewer reaches any of them.
 unsigned worker_threads();
 
 // The processors the process may keep busy, read from the system's files
