@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Matrix products in a run whose address space is limited (ulimit -v): the
-# worker threads fit a few hundred megabytes, and memory that runs out for
-# a product, in any thread, is reported and the run goes on, with no file
-# left behind.
+# worker threads fit a few hundred megabytes, a product that does not fit
+# them is done on one thread, and memory that runs out even for that is
+# reported and the run goes on, with no file left behind.
 #
 #   product_memory_limit.sh PROGRAM
 set -uo pipefail
@@ -43,6 +43,28 @@ for limit in 400000 200000; do
   grep -q ERROR out && fail "threads.gw under $limit KiB: $(grep -A1 -m1 ERROR out)"
   [[ $(tail -n 1 out) == done ]] || fail "threads.gw under $limit KiB did not go on to the end"
 done
+
+# A product that every thread of the machine cannot do within the limit,
+# but one thread can: its buffers take about 24 MiB of the 31 MiB that the
+# run needs on one processor; on many, B packed for all the threads takes
+# 69 MiB more, and each thread 5 MiB. The limit leaves room for the pool's
+# threads of a large machine. Each product is done, and gives c = 3000
+# sin(1).
+cat > one_thread.gw << 'GW'
+create array: a[3000, 3000];
+a = cos(a);
+create array: b[3000, 3000];
+b = sin(a);
+create array: c[3000, 3000];
+c = a * b;
+c = a * b;
+print: "c11 ", c[1, 1]
+GW
+run_limited one_thread.gw 50000
+[[ $status -eq 0 ]] || fail "one_thread.gw under 50000 KiB: exit status $status"
+grep -q ERROR out && fail "one_thread.gw under 50000 KiB: $(grep -A1 -m1 ERROR out)"
+[[ $(tail -n 1 out) == "c11  2524.4129544238" ]] ||
+  fail "one_thread.gw under 50000 KiB ended with: $(tail -n 1 out)"
 
 # Memory almost all taken by arrays: products whose buffers must grow, then
 # a small one that buffers left by a failure must still serve.

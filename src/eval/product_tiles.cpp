@@ -58,6 +58,8 @@ double* TileBuffers::Buffer::at_least(size_t elements) {
   return data_.get();
 }
 
+void give_back_tile_buffers() { this_threads_buffers() = TileBuffers{}; }
+
 TileWorker::TileWorker(const ProductOperands& operands, const double* shared_right)
     : operands_(operands),
       shared_right_(shared_right),

@@ -74,7 +74,8 @@ struct FaultNote {
 };
 
 // The memory of one thread's tiles. Each thread keeps its own from one
-// product to the next, so that a product does not wait for fresh pages.
+// product to the next, so that a product does not wait for fresh pages,
+// until memory runs out for a product.
 class TileBuffers {
  public:
   // At least `elements` doubles of a buffer, whose contents are left as
@@ -94,6 +95,11 @@ class TileBuffers {
   Buffer packed_right;  // a depth block of the tile's columns of B
   Buffer read;          // elements as read, before packing
 };
+
+// Gives back the calling thread's buffers, which it otherwise keeps for
+// the next product, so that a product that ran out of memory on several
+// threads can be done again on one.
+void give_back_tile_buffers();
 
 class ProductControl;  // eval/product_workers.h
 

@@ -123,8 +123,10 @@ unsigned product_threads(uint32_t m, uint32_t n, uint32_t p) {
   return static_cast<unsigned>(std::min<uint64_t>(worth, worker_cpus()));
 }
 
-ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
-  threads = std::max(1u, threads);
+namespace {
+
+// The earliest failed tile of the product computed on `threads` threads.
+FaultNote compute_product(const ProductOperands& operands, unsigned threads, int traps) {
   const bool shared = right_worth_sharing(operands, threads);
   const std::vector<ResultBlock> rectangles =
       shared ? split_into_bands(operands, threads) : split_result(operands, threads);
@@ -133,33 +135,48 @@ ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
     const TileShape shape = tile_shape(operands, rectangle);
     tiles += divide_up(rectangle.rows, shape.rows) * divide_up(rectangle.columns, shape.columns);
   }
+  ProgressLine progress("product", tiles);
+  ProductControl control(progress, traps);
+  std::unique_ptr<double[]> packed_right;
+  const double* shared_right = nullptr;
+  if (shared) {
+    const TileShape shape = tile_shape(operands, rectangles.front());
+    const ResultBlock first_tile{0, std::min(shape.rows, rectangles.front().rows), 0, operands.p};
+    shared_right = share_right(operands, shape.depth, threads, first_tile, control, packed_right);
+  }
+  std::atomic<size_t> next{0};
+  auto take_rectangles = [&] {
+    TrapsMasked masked;
+    TileWorker worker(operands, shared_right);
+    for (size_t r = next++; r < rectangles.size() && !interrupt_pending(); r = next++)
+      worker.compute(rectangles[r], control);
+  };
+  if (threads == 1 || rectangles.size() == 1) {
+    take_rectangles();
+  } else {
+    const auto wanted = static_cast<unsigned>(std::min<size_t>(threads, rectangles.size()));
+    // Without threads the calling one does the work.
+    if (run_on_workers(wanted, take_rectangles) == 0) take_rectangles();
+  }
+  return control.earliest_fault();
+}
+
+}  // namespace
+
+ProductFailure run_product(const ProductOperands& operands, unsigned threads) {
+  threads = std::max(1u, threads);
   const int traps = enabled_fp_traps();
-  FaultNote earliest;
-  {
-    ProgressLine progress("product", tiles);
-    ProductControl control(progress, traps);
-    std::unique_ptr<double[]> packed_right;
-    const double* shared_right = nullptr;
-    if (shared) {
-      const TileShape shape = tile_shape(operands, rectangles.front());
-      const ResultBlock first_tile{0, std::min(shape.rows, rectangles.front().rows), 0, operands.p};
-      shared_right = share_right(operands, shape.depth, threads, first_tile, control, packed_right);
-    }
-    std::atomic<size_t> next{0};
-    auto take_rectangles = [&] {
-      TrapsMasked masked;
-      TileWorker worker(operands, shared_right);
-      for (size_t r = next++; r < rectangles.size() && !interrupt_pending(); r = next++)
-        worker.compute(rectangles[r], control);
-    };
-    if (threads == 1 || rectangles.size() == 1) {
-      take_rectangles();
-    } else {
-      const auto wanted = static_cast<unsigned>(std::min<size_t>(threads, rectangles.size()));
-      // Without threads the calling one does the work.
-      if (run_on_workers(wanted, take_rectangles) == 0) take_rectangles();
-    }
-    earliest = control.earliest_fault();
+  FaultNote earliest = compute_product(operands, threads, traps);
+  // Several threads need several sets of buffers, and B packed for all of
+  // them; one thread needs one set. Memory that ran out for them is tried
+  // once more on the calling thread alone, after every thread of the pool
+  // has given its buffers back, and reported only if that fails too. Every
+  // element is formed as on any number of threads, so the redo, which
+  // writes every element again, gives the same bits; any other failure
+  // stays where the written loop meets it, and is not tried again.
+  if (earliest.failure == ProductFailure::out_of_memory && threads > 1 && !interrupt_pending()) {
+    run_on_workers(worker_threads(), give_back_tile_buffers);
+    earliest = compute_product(operands, 1, traps);
   }
   if (earliest.failure == ProductFailure::none || interrupt_pending()) return ProductFailure::none;
   return first_fault_in_order(operands, earliest, traps);

@@ -61,7 +61,8 @@ unsigned product_threads(uint32_t m, uint32_t n, uint32_t p);
 // Computes the product and gives the failure to report: the first that
 // the written loop meets (see product_order.h), whose trap ends the run
 // before this returns. With one thread the calling thread computes it
-// alone; otherwise worker threads do while the caller waits.
+// alone; otherwise worker threads do while the caller waits, and where
+// memory runs out for them, the calling thread computes it again alone.
 ProductFailure run_product(const ProductOperands& operands, unsigned threads);
 
 }  // namespace gridwork

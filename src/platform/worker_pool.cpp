@@ -56,6 +56,9 @@ class WorkerPool {
     return std::min<unsigned>(count, static_cast<unsigned>(made));
   }
 
+  // Asked by the program's thread, the only one that changes threads_.
+  unsigned size() const { return static_cast<unsigned>(threads_.size()); }
+
  private:
   // Makes threads up to `count` unless the system refuses one, each to
   // take part from `round` on; gives how many there are.
@@ -123,6 +126,8 @@ WorkerPool& worker_pool() {
 unsigned run_on_workers(unsigned count, const std::function<void()>& task) {
   return worker_pool().run(count, task);
 }
+
+unsigned worker_threads() { return worker_pool().size(); }
 
 unsigned worker_cpus() {
   static const unsigned cpus = usable_cpus();

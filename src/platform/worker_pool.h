@@ -13,6 +13,10 @@ namespace gridwork {
 // caller is to do the work itself).
 unsigned run_on_workers(unsigned count, const std::function<void()>& task);
 
+// The threads the pool holds: a round of that many reaches each of them
+// once; a round of fewer reaches any of them.
+unsigned worker_threads();
+
 // The processors the process may keep busy, read from the system's files
 // once: work in a pinned or limited run is worth as many threads as the
 // first was.

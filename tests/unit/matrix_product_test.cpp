@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "allocation_faults.h"
 #include "core/error.h"
 #include "eval/evaluator.h"
+#include "eval/product_tiles.h"
 #include "eval/work_matrices.h"
 #include "faulty_file_system.h"
 #include "platform/fp_traps.h"
@@ -263,6 +265,55 @@ TEST_F(MatrixProductTest, MemoryThatRunsOutInAnyThreadIsOneErrorAndTheBuffersSta
     }
     // The caller's allocations and some of four workers' four buffers.
     EXPECT_GT(nth, 8u);
+  }
+}
+
+// Every allocation of a worker's buffers fails, and B packed for all of
+// them: the product is done again on the calling thread, with the same
+// bits, where that thread's buffers already have room for it; where they
+// must grow too, the memory is reported.
+TEST_F(MatrixProductTest, MemoryThatRunsOutForTheThreadsLeavesTheProductToOne) {
+  s.in_memory_limit = 0;
+  const std::vector<double> values = operand_values(300 * 300, 8);
+  const std::vector<uint64_t> expected = bits(reference_product(values, values, 300, 300, 300));
+  ArrayRecord* m = named("m", {300, 300}, values);
+  const size_t named_files = directory.file_count();
+  // A worker's first tile takes at least this much for its sums: a band of
+  // 78 rows of 300, 187,200 bytes, or one of the smallest tiles whole;
+  // nothing else the product allocates comes near.
+  constexpr size_t fails_from = std::min<size_t>(150000, blocking.sums_budget() * sizeof(double));
+  for (bool warm : {true, false}) {
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      give_back_tile_buffers();
+      if (warm && matrix_product(s, *m, *m, {1}) == nullptr) std::_Exit(1);
+      release_work_matrices(s);
+      AllocationFaults faults;
+      faults.fail_from_size(fails_from);
+      ArrayRecord* product = nullptr;
+      try {
+        product = matrix_product(s, *m, *m, {4});
+      } catch (const std::bad_alloc&) {
+        std::_Exit(2);  // the calling thread's own allocations are not what this is about
+      }
+      faults.heal();
+      int outcome = faults.fired() ? 0 : 3;
+      if (warm && (product == nullptr || bits(contents(*product)) != expected)) outcome = 4;
+      if (!warm && (product != nullptr || s.error.code != out_of_memory_error ||
+                    s.error.detail != out_of_memory_detail))
+        outcome = 5;
+      s.error = {};
+      release_work_matrices(s);
+      // Ended without the session's end, which removes the kept files.
+      s.file_pool.clear();
+      std::_Exit(outcome);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (warm ? "warm" : "cold");
+    EXPECT_EQ(directory.file_count(), named_files);
   }
 }
 
