@@ -65,6 +65,28 @@ class MatrixProductTest : public SessionTest {
     if (avx2_supported()) return {InstructionSet::baseline, InstructionSet::avx2};
     return {InstructionSet::baseline};
   }
+  // Counts the reads of left * right on `threads` threads, then makes the
+  // first of them, one in the middle and the last fail in turn: each is one
+  // error naming `failing` and leaves no work file.
+  void expect_each_failed_read_is_one_error(ArrayRecord& left, ArrayRecord& right,
+                                            unsigned threads, const char* failing) {
+    const size_t named_files = directory.file_count();
+    files.reset_counts();
+    ASSERT_NE(matrix_product(s, left, right, {threads}), nullptr);
+    release_work_matrices(s);
+    const unsigned reads = files.calls(FileCall::read);
+    ASSERT_GT(reads, threads);
+    for (unsigned nth : {1u, reads / 2, reads}) {
+      files.fail_at(nth, FileCall::read);
+      EXPECT_EQ(matrix_product(s, left, right, {threads}), nullptr);
+      EXPECT_TRUE(files.fired()) << nth;
+      EXPECT_EQ(s.error.code, ErrorCode::overflow_file_fault);
+      EXPECT_EQ(s.error.detail, failing);
+      s.error = {};
+      release_work_matrices(s);
+      EXPECT_EQ(directory.file_count(), named_files + s.file_pool.size());
+    }
+  }
 };
 
 TEST_F(MatrixProductTest, EveryWayGivesTheTextbookBits) {
@@ -127,23 +149,7 @@ TEST_F(MatrixProductTest, AFailedReadInAWorkerIsOneErrorAndTheResultGoes) {
   s.in_memory_limit = 0;
   const std::vector<double> values = operand_values(300 * 300, 3);
   ArrayRecord* m = named("m", {300, 300}, values);
-  const size_t named_files = directory.file_count();
-  files.reset_counts();
-  ASSERT_NE(matrix_product(s, *m, *m, {4}), nullptr);
-  release_work_matrices(s);
-  const unsigned reads = files.calls(FileCall::read);
-  ASSERT_GT(reads, 4u);
-  // The first read of all, one in the middle and the last.
-  for (unsigned nth : {1u, reads / 2, reads}) {
-    files.fail_at(nth, FileCall::read);
-    EXPECT_EQ(matrix_product(s, *m, *m, {4}), nullptr);
-    EXPECT_TRUE(files.fired()) << nth;
-    EXPECT_EQ(s.error.code, ErrorCode::overflow_file_fault);
-    EXPECT_EQ(s.error.detail, "[m] can not be read from");
-    s.error = {};
-    release_work_matrices(s);
-    EXPECT_EQ(directory.file_count(), named_files + s.file_pool.size());
-  }
+  expect_each_failed_read_is_one_error(*m, *m, 4, "[m] can not be read from");
   EXPECT_EQ(bits(contents(*m)), bits(values));
 }
 
@@ -155,22 +161,7 @@ TEST_F(MatrixProductTest, AFailedReadOfASharedOperandIsOneErrorAndTheResultGoes)
   s.in_memory_limit = 0;
   const std::vector<double> values = operand_values(300 * 3000, 9);
   ArrayRecord* b = named("b", {300, 3000}, values);
-  const size_t named_files = directory.file_count();
-  files.reset_counts();
-  ASSERT_NE(matrix_product(s, *a, *b, {15}), nullptr);
-  release_work_matrices(s);
-  const unsigned reads = files.calls(FileCall::read);
-  ASSERT_GT(reads, 15u);
-  for (unsigned nth : {1u, reads / 2, reads}) {
-    files.fail_at(nth, FileCall::read);
-    EXPECT_EQ(matrix_product(s, *a, *b, {15}), nullptr);
-    EXPECT_TRUE(files.fired()) << nth;
-    EXPECT_EQ(s.error.code, ErrorCode::overflow_file_fault);
-    EXPECT_EQ(s.error.detail, "[b] can not be read from");
-    s.error = {};
-    release_work_matrices(s);
-    EXPECT_EQ(directory.file_count(), named_files + s.file_pool.size());
-  }
+  expect_each_failed_read_is_one_error(*a, *b, 15, "[b] can not be read from");
   EXPECT_EQ(bits(contents(*b)), bits(values));
 }
 
