@@ -12,7 +12,7 @@ struct Session;
 struct ProductOptions {
   unsigned threads = 0;  // 0: as many as the size of the product is worth
   // The widest wanted; a processor without it runs the baseline.
-  InstructionSet instructions = InstructionSet::avx2;
+  InstructionSet instructions = InstructionSet::avx512;
 };
 
 ArrayRecord* multiply_arrays(Session& s, ArrayRecord& left, ArrayRecord& right);

@@ -22,14 +22,18 @@ struct RegisterBlock {
 
 // Sixteen vector registers: 4 by 2 sums of two lanes, or 6 by 2 of four,
 // with two for the sliver's row, one for the broadcast element of A and one
-// for the product.
+// for the product. Thirty-two of eight lanes: 12 by 2 sums, the products
+// taking A's element straight from memory.
 inline constexpr RegisterBlock baseline_block{4, 2, 4};
 inline constexpr RegisterBlock avx2_block{6, 4, 8};
+inline constexpr RegisterBlock avx512_block{12, 8, 16};
 
 // Rows and columns that are whole micro-panels and slivers of every path.
-inline constexpr uint32_t panel_unit = std::lcm(baseline_block.panel_rows, avx2_block.panel_rows);
+inline constexpr uint32_t panel_unit =
+    std::lcm(std::lcm(baseline_block.panel_rows, avx2_block.panel_rows), avx512_block.panel_rows);
 inline constexpr uint32_t sliver_unit =
-    std::lcm(baseline_block.sliver_columns, avx2_block.sliver_columns);
+    std::lcm(std::lcm(baseline_block.sliver_columns, avx2_block.sliver_columns),
+             avx512_block.sliver_columns);
 
 struct ProductBlocking {
   // Rows of the left operand in one pass of the kernel over the slivers:
@@ -82,11 +86,11 @@ struct ProductBlocking {
 inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
                                           .shortest_band_rows = 2 * panel_unit,
                                           .tile_rows = 32 * panel_unit,
-                                          .tile_columns = 384 * sliver_unit,
-                                          .deepest_block = 32 * sliver_unit,
-                                          .widest_whole_rows = 512 * sliver_unit,
-                                          .read_elements = 4096 * sliver_unit,
-                                          .write_elements = 16384 * sliver_unit,
+                                          .tile_columns = 192 * sliver_unit,
+                                          .deepest_block = 16 * sliver_unit,
+                                          .widest_whole_rows = 256 * sliver_unit,
+                                          .read_elements = 2048 * sliver_unit,
+                                          .write_elements = 8192 * sliver_unit,
                                           .shared_right_elements = size_t{1} << 25,
                                           .shared_right_threads = 2};
 #else

@@ -1,8 +1,7 @@
-// One kernel source serves both instruction sets: it is written with the
+// One kernel source serves every instruction set: it is written with the
 // compiler's vector types and inlined into a function built for each set.
-// Built for AVX2 alone (without FMA, and with -ffp-contract=off), a product
-// and a sum stay two instructions, each rounded, exactly as in
-// sum = a * b + sum.
+// Built with -ffp-contract=off, a product and a sum stay two instructions,
+// each rounded, exactly as in sum = a * b + sum, on every set.
 #include "eval/product_kernel.h"
 
 #include <algorithm>
@@ -11,6 +10,7 @@ namespace gridwork {
 
 namespace {
 
+using EightLanes = double __attribute__((vector_size(64)));
 using FourLanes = double __attribute__((vector_size(32)));
 using TwoLanes = double __attribute__((vector_size(16)));
 
@@ -28,7 +28,7 @@ inline __attribute__((always_inline)) void multiply_micro_panel(const double* __
   constexpr size_t lanes = lanes_of<Vector>;
   constexpr size_t width = lanes * Vectors;
   Vector sum[Rows][Vectors];
-#pragma GCC unroll 8
+#pragma GCC unroll 16
   for (size_t r = 0; r < size_t{Rows}; ++r) {
 #pragma GCC unroll 4
     for (size_t v = 0; v < size_t{Vectors}; ++v) {
@@ -47,7 +47,7 @@ inline __attribute__((always_inline)) void multiply_micro_panel(const double* __
 #pragma GCC unroll 4
     for (size_t v = 0; v < size_t{Vectors}; ++v)
       __builtin_memcpy(&b[v], right + v * lanes, sizeof(Vector));
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (size_t r = 0; r < size_t{Rows}; ++r) {
       const double a = left[r];
 #pragma GCC unroll 4
@@ -57,7 +57,7 @@ inline __attribute__((always_inline)) void multiply_micro_panel(const double* __
       }
     }
   }
-#pragma GCC unroll 8
+#pragma GCC unroll 16
   for (size_t r = 0; r < size_t{Rows}; ++r)
 #pragma GCC unroll 4
     for (size_t v = 0; v < size_t{Vectors}; ++v)
@@ -136,7 +136,8 @@ inline __attribute__((always_inline)) void multiply_blocks(const double* left, c
 }
 
 static_assert(baseline_block.lanes == lanes_of<TwoLanes> &&
-              avx2_block.lanes == lanes_of<FourLanes>);
+              avx2_block.lanes == lanes_of<FourLanes> &&
+              avx512_block.lanes == lanes_of<EightLanes>);
 // Vectors a sliver of the block is wide.
 constexpr int sliver_vectors(const RegisterBlock& block) {
   return static_cast<int>(block.sliver_columns / block.lanes);
@@ -152,6 +153,14 @@ __attribute__((target("avx2"))) void multiply_avx2(const double* left, const dou
                                                    uint32_t rows, uint32_t columns, uint32_t depth,
                                                    double* sums, size_t stride, bool accumulate) {
   multiply_blocks<FourLanes, avx2_block.panel_rows, sliver_vectors(avx2_block)>(
+      left, right, rows, columns, depth, sums, stride, accumulate);
+}
+
+__attribute__((target("avx512f"))) void multiply_avx512(const double* left, const double* right,
+                                                      uint32_t rows, uint32_t columns,
+                                                      uint32_t depth, double* sums, size_t stride,
+                                                      bool accumulate) {
+  multiply_blocks<EightLanes, avx512_block.panel_rows, sliver_vectors(avx512_block)>(
       left, right, rows, columns, depth, sums, stride, accumulate);
 }
 
@@ -176,19 +185,33 @@ uint32_t pack_whole_slivers(const double* elements, uint32_t row, uint32_t depth
 
 }  // namespace
 
+// The checks cover the operating system's saving of the wide registers.
 bool avx2_supported() {
-  // The check covers the operating system's saving of the wide registers.
   static const bool supported = __builtin_cpu_supports("avx2");
   return supported;
 }
 
+bool avx512_supported() {
+  static const bool supported = __builtin_cpu_supports("avx512f");
+  return supported;
+}
+
 InstructionSet usable_instruction_set(InstructionSet requested) {
-  return requested == InstructionSet::avx2 && avx2_supported() ? InstructionSet::avx2
-                                                                : InstructionSet::baseline;
+  if (requested == InstructionSet::avx512 && !avx512_supported()) requested = InstructionSet::avx2;
+  if (requested == InstructionSet::avx2 && !avx2_supported()) requested = InstructionSet::baseline;
+  return requested;
 }
 
 RegisterBlock register_block(InstructionSet set) {
-  return set == InstructionSet::avx2 ? avx2_block : baseline_block;
+  switch (set) {
+    case InstructionSet::avx512:
+      return avx512_block;
+    case InstructionSet::avx2:
+      return avx2_block;
+    case InstructionSet::baseline:
+      break;
+  }
+  return baseline_block;
 }
 
 // A micro-panel of r rows holds its elements j by j: element (i, j) of the
@@ -205,11 +228,18 @@ void pack_left_row(const RegisterBlock& block, const double* elements, uint32_t 
 // row from c * depth on: element (j, c + k) is at c * depth + j * w + k.
 void pack_right_row(const RegisterBlock& block, const double* elements, uint32_t row,
                     uint32_t depth, uint32_t columns, double* packed) {
-  uint32_t column =
-      block.sliver_columns == avx2_block.sliver_columns
-          ? pack_whole_slivers<avx2_block.sliver_columns>(elements, row, depth, columns, packed)
-          : pack_whole_slivers<baseline_block.sliver_columns>(elements, row, depth, columns,
-                                                              packed);
+  uint32_t column;
+  switch (block.sliver_columns) {
+    case avx512_block.sliver_columns:
+      column = pack_whole_slivers<avx512_block.sliver_columns>(elements, row, depth, columns, packed);
+      break;
+    case avx2_block.sliver_columns:
+      column = pack_whole_slivers<avx2_block.sliver_columns>(elements, row, depth, columns, packed);
+      break;
+    default:
+      column =
+          pack_whole_slivers<baseline_block.sliver_columns>(elements, row, depth, columns, packed);
+  }
   while (column < columns) {
     const uint32_t width = sliver_width(block, column, columns);
     std::copy_n(elements + column, width, packed + size_t{column} * depth + size_t{row} * width);
@@ -220,11 +250,15 @@ void pack_right_row(const RegisterBlock& block, const double* elements, uint32_t
 void multiply_packed(InstructionSet set, const double* left, const double* right, uint32_t rows,
                      uint32_t columns, uint32_t depth, double* sums, size_t sums_stride,
                      bool accumulate) {
-  if (set == InstructionSet::avx2) {
-    multiply_avx2(left, right, rows, columns, depth, sums, sums_stride, accumulate);
-  } else {
-    multiply_baseline(left, right, rows, columns, depth, sums, sums_stride, accumulate);
+  switch (set) {
+    case InstructionSet::avx512:
+      return multiply_avx512(left, right, rows, columns, depth, sums, sums_stride, accumulate);
+    case InstructionSet::avx2:
+      return multiply_avx2(left, right, rows, columns, depth, sums, sums_stride, accumulate);
+    case InstructionSet::baseline:
+      break;
   }
+  multiply_baseline(left, right, rows, columns, depth, sums, sums_stride, accumulate);
 }
 
 }  // namespace gridwork

@@ -14,12 +14,12 @@
 namespace gridwork {
 
 // The code paths of the kernel. The baseline runs on every x86-64
-// processor; both give the same bits.
-enum class InstructionSet { baseline, avx2 };
+// processor; all give the same bits.
+enum class InstructionSet { baseline, avx2, avx512 };
 
 bool avx2_supported();
-// The widest path the processor runs, or the baseline when the requested
-// one is beyond it.
+bool avx512_supported();
+// The requested path, or the widest narrower one the processor runs.
 InstructionSet usable_instruction_set(InstructionSet requested);
 
 // The register block of a path (see product_blocking.h).

@@ -62,8 +62,10 @@ std::vector<uint64_t> bits(const std::vector<double>& values) {
 class MatrixProductTest : public SessionTest {
  protected:
   std::vector<InstructionSet> instruction_sets() const {
-    if (avx2_supported()) return {InstructionSet::baseline, InstructionSet::avx2};
-    return {InstructionSet::baseline};
+    std::vector<InstructionSet> sets{InstructionSet::baseline};
+    if (avx2_supported()) sets.push_back(InstructionSet::avx2);
+    if (avx512_supported()) sets.push_back(InstructionSet::avx512);
+    return sets;
   }
   // Counts the reads of left * right on `threads` threads, then makes the
   // first of them, one in the middle and the last fail in turn: each is one
