@@ -75,14 +75,16 @@ struct ProductBlocking {
 };
 
 #ifndef GRIDWORK_SMALL_PRODUCT_TILES
-// For a second-level cache of 512 KiB a core and a last-level one of
-// 32 MiB: a pass's panels over a depth block are 192 KiB, a sliver 16 KiB,
-// and a tile of whole rows reads each depth block of B in a few large reads
-// and A once. A tile's sums take up to 9 MiB; reads are of 256 KiB, and a
-// tile of whole rows goes out in writes of 1 MiB, so that the file's lock
-// is taken rarely. B packed for all threads takes up to 256 MiB; on one
-// thread, which keeps its depth block of B in the caches, B is packed
-// block by block.
+// For a second-level cache of 512 KiB or more a core, a first-level one of
+// 48 KiB and a last-level one of 32 MiB: a pass's panels over a depth block
+// are 192 KiB, a sliver 32 KiB on the widest path (16 KiB on AVX2; a
+// shallower block was slower there, a deeper one on AVX2), and a tile of
+// whole rows reads each depth block of B in a few large reads and A once.
+// A tile's sums take up to 9 MiB; reads are of 256 KiB, and a tile of whole
+// rows goes out in writes of 1 MiB, so that the file's lock is taken
+// rarely. B packed for all threads takes up to 256 MiB; on one thread,
+// which keeps its depth block of B in the caches, B is packed block by
+// block.
 inline constexpr ProductBlocking blocking{.rows_per_pass = 8 * panel_unit,
                                           .shortest_band_rows = 2 * panel_unit,
                                           .tile_rows = 32 * panel_unit,
