@@ -17,7 +17,6 @@
 #include "numerics/checked_math.h"
 #include "platform/interrupt.h"
 #include "session.h"
-#include "storage/element_storage.h"
 
 namespace gridwork {
 
