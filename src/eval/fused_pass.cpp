@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "compiler/opcodes.h"
-#include "eval/block_loop.h"
+#include "eval/block_arithmetic.h"
 #include "eval/element_formulas.h"
 #include "eval/element_threads.h"
 #include "eval/fused_expression.h"
@@ -283,35 +283,24 @@ class Pass {
       if (!is_array_operation(node)) continue;
       double* out = values_[i].block;
       switch (node.code) {
-        case op_add: {
-          const double* a = block_of(node.first);
-          const double* b = block_of(node.second);
-          for_each_index(count, [=](size_t j) { out[j] = a[j] + b[j]; });
+        case op_add:
+          add_blocks(width_, block_of(node.first), block_of(node.second), out, count);
           break;
-        }
-        case op_subtract: {
-          const double* a = block_of(node.first);
-          const double* b = block_of(node.second);
-          for_each_index(count, [=](size_t j) { out[j] = a[j] - b[j]; });
+        case op_subtract:
+          subtract_blocks(width_, block_of(node.first), block_of(node.second), out, count);
           break;
-        }
-        case op_multiply: {
-          const double factor = single(node.first);
-          const double* x = block_of(node.second);
-          for_each_index(count, [=](size_t j) { out[j] = factor * x[j]; });
+        case op_multiply:
+          scale_block(width_, single(node.first), block_of(node.second), out, count);
           break;
-        }
-        case op_divide: {
-          const double* x = block_of(node.first);
-          const double d = single(node.second);
-          for_each_index(count, [=](size_t j) { out[j] = x[j] / d; });
+        case op_divide:
+          divide_block(width_, block_of(node.first), single(node.second), out, count);
           break;
-        }
-        case op_negate: {
-          const double* x = block_of(node.first);
-          for_each_index(count, [=](size_t j) { out[j] = -x[j]; });
+        case op_negate:
+          negate_block(width_, block_of(node.first), out, count);
           break;
-        }
+        case fn_sqrt:
+          if (!root_block(width_, block_of(node.first), out, count)) clean_ = false;
+          break;
         default: {
           const double* x = block_of(node.first);
           const double v = node.second < 0 ? 0.0 : single(node.second);
@@ -335,6 +324,7 @@ class Pass {
   std::vector<ArrayRecord*> operands_;      // the array operands, each once
   std::vector<size_t> operand_blocks_;      // their blocks
   bool clean_ = true;                       // nothing met that would report
+  const VectorWidth width_ = widest_vector_width();  // of the arithmetic on blocks
   size_t failed_input_ = 0;                 // the input whose read failed
   uint32_t failed_position_ = 0;            // the first element it did not give
 };
