@@ -32,7 +32,9 @@ class WorkerPool {
  public:
   WorkerPool() { share_one_malloc_arena(); }
 
-  unsigned run(unsigned count, const std::function<void()>& task) {
+  // Runs task on `count` threads of the pool, and on the caller as well
+  // when `caller_too`; gives how many ran it.
+  unsigned run(unsigned count, const std::function<void()>& task, bool caller_too) {
     task_ = &task;
     running_.store(count, std::memory_order_relaxed);
     const uint32_t round = RoundState::round(state_.load(std::memory_order_relaxed)) + 1;
@@ -50,10 +52,11 @@ class WorkerPool {
       state_.fetch_sub(missing, std::memory_order_relaxed);
       running_.fetch_sub(missing, std::memory_order_acq_rel);
     }
+    if (caller_too) task();
     for (unsigned left; (left = running_.load(std::memory_order_acquire)) != 0;)
       running_.wait(left, std::memory_order_acquire);
     task_ = nullptr;
-    return std::min<unsigned>(count, static_cast<unsigned>(made));
+    return std::min<unsigned>(count, static_cast<unsigned>(made)) + (caller_too ? 1 : 0);
   }
 
   // Asked by the program's thread, the only one that changes threads_.
@@ -124,7 +127,15 @@ WorkerPool& worker_pool() {
 }  // namespace
 
 unsigned run_on_workers(unsigned count, const std::function<void()>& task) {
-  return worker_pool().run(count, task);
+  return worker_pool().run(count, task, false);
+}
+
+unsigned run_with_caller(unsigned count, const std::function<void()>& task) {
+  if (count <= 1) {
+    task();
+    return 1;
+  }
+  return worker_pool().run(count - 1, task, true);
 }
 
 unsigned worker_threads() { return worker_pool().size(); }
