@@ -106,7 +106,7 @@ void run_ranges(uint32_t n, unsigned threads, const std::function<void(RangeCurs
   // ranges long for one of them.
   const uint32_t range_blocks =
       std::clamp(blocks / (threads * ranges_per_thread), uint32_t{1}, most_range_blocks);
-  RangeCursor ranges(n, range_blocks * block_elements);
+  RangeCursor ranges(n, threads, range_blocks);
   run_with_caller(threads, [&] {
     TrapsMasked masked;
     work(ranges);
