@@ -24,7 +24,6 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <vector>
 
 #include "compiler/opcodes.h"
@@ -86,7 +85,6 @@ class Pass {
         expression_(planned.expression_),
         read_failure_(planned.read_failure_),
         values_(planned.values_) {
-    room_.emplace();
     plan_blocks(block);
   }
 
@@ -121,28 +119,32 @@ class Pass {
   // Gives every array node its block: an operand the block it is read
   // into, an operation the block of its depth on the stack of
   // intermediate results, which it may share with its own first operand.
+  // False, with no room taken, when the blocks are beyond the budget.
   bool plan_blocks(uint32_t block) {
     constexpr size_t no_block = SIZE_MAX;
+    std::vector<size_t> node_blocks(expression_.nodes.size(), no_block);
     std::vector<size_t> depth_blocks;  // by depth, once an operation stands there
+    size_t blocks = 0;
     size_t depth = 0;
     for (size_t i = 0; i < expression_.nodes.size(); ++i) {
       const FusedNode& node = expression_.nodes[i];
       if (node.single()) continue;
       if (node.code == op_operand) {
-        values_[i].block = operand_block(*node.operand, block);
+        node_blocks[i] = operand_block(*node.operand, blocks);
         ++depth;
         continue;
       }
       depth -= array_count(node);
       if (depth_blocks.size() <= depth) depth_blocks.resize(depth + 1, no_block);
-      if (depth_blocks[depth] == no_block) {
-        depth_blocks[depth] = blocks_.size();
-        add_block(block);
-      }
-      values_[i].block = blocks_[depth_blocks[depth]];
+      if (depth_blocks[depth] == no_block) depth_blocks[depth] = blocks++;
+      node_blocks[i] = depth_blocks[depth];
       ++depth;
     }
-    return blocks_.size() <= block_budget;
+    if (blocks > block_budget) return false;
+    for (size_t b = 0; b < blocks; ++b) blocks_.push_back(room_.take(block));
+    for (size_t i = 0; i < node_blocks.size(); ++i)
+      if (node_blocks[i] != no_block) values_[i].block = blocks_[node_blocks[i]];
+    return true;
   }
 
   // The blocks of the piece one after the other into the result.
@@ -197,24 +199,14 @@ class Pass {
     return count;
   }
 
-  // One block for each array operand, however often the piece names it.
-  double* operand_block(ArrayRecord& operand, uint32_t block) {
+  // One block for each array operand, however often the piece names it:
+  // its number, a new one counted in `blocks` for an operand not seen yet.
+  size_t operand_block(ArrayRecord& operand, size_t& blocks) {
     for (size_t k = 0; k < operands_.size(); ++k)
-      if (operands_[k] == &operand) return blocks_[operand_blocks_[k]];
+      if (operands_[k] == &operand) return operand_blocks_[k];
     operands_.push_back(&operand);
-    operand_blocks_.push_back(blocks_.size());
-    return add_block(block);
-  }
-
-  // A thread's pass keeps its blocks in the thread's rooms.
-  double* add_block(uint32_t block) {
-    if (room_) {
-      blocks_.push_back(room_->take(block));
-    } else {
-      owned_.emplace_back(block);
-      blocks_.push_back(owned_.back().data());
-    }
-    return blocks_.back();
+    operand_blocks_.push_back(blocks);
+    return blocks++;
   }
 
   bool clean() const { return clean_ && std::fetestexcept(trapped_exceptions) == 0; }
@@ -319,8 +311,9 @@ class Pass {
   RecurringReadFailure& read_failure_;
   std::vector<Value> values_;               // by node
   std::vector<double*> blocks_;             // operand blocks and intermediate results
-  std::vector<std::vector<double>> owned_;  // the blocks of the calling thread's pass
-  std::optional<ThreadBlocks> room_;        // a thread's pass: the blocks' room
+  // The blocks' room: the calling thread's as well as the others' is kept
+  // by its thread, so that no pass makes fresh pages for its blocks.
+  ThreadBlocks room_;
   std::vector<ArrayRecord*> operands_;      // the array operands, each once
   std::vector<size_t> operand_blocks_;      // their blocks
   bool clean_ = true;                       // nothing met that would report
