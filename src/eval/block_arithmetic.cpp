@@ -70,7 +70,7 @@ __attribute__((target("avx2"))) void operate_avx2(const double* a, const double*
 
 template <Operation Op>
 __attribute__((target("avx512f"))) void operate_avx512(const double* a, const double* b,
-                                                      double value, double* out, size_t count) {
+                                                       double value, double* out, size_t count) {
   operate<EightLanes, Op>(a, b, value, out, count);
 }
 
@@ -114,8 +114,8 @@ __attribute__((target("avx512f"))) bool root_avx512(const double* x, double* out
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m512d v = _mm512_loadu_pd(x + i);
-    refused = static_cast<__mmask8>(refused |
-                                    _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_NGE_UQ));
+    refused =
+        static_cast<__mmask8>(refused | _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_NGE_UQ));
     // The form with a mask of all lanes: the plain one trips a false
     // warning of the compiler about an unset register.
     _mm512_storeu_pd(out + i, _mm512_maskz_sqrt_pd(all_lanes, v));

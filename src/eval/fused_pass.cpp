@@ -16,7 +16,8 @@
 //
 // Memory stays at a fixed number of blocks: one for each array operand and
 // one for each intermediate result the tree holds at once, for each thread
-// of a large array's pass (eval/element_threads.h).
+// of a large array's pass, the calling one among them, in rooms that each
+// thread keeps for its next passes (eval/element_threads.h).
 #include "eval/fused_pass.h"
 
 #include <algorithm>
@@ -309,17 +310,16 @@ class Pass {
   Session& s_;
   const FusedExpression& expression_;
   RecurringReadFailure& read_failure_;
-  std::vector<Value> values_;               // by node
-  std::vector<double*> blocks_;             // operand blocks and intermediate results
-  // The blocks' room: the calling thread's as well as the others' is kept
-  // by its thread, so that no pass makes fresh pages for its blocks.
-  ThreadBlocks room_;
-  std::vector<ArrayRecord*> operands_;      // the array operands, each once
-  std::vector<size_t> operand_blocks_;      // their blocks
-  bool clean_ = true;                       // nothing met that would report
+  std::vector<Value> values_;           // by node
+  std::vector<double*> blocks_;         // operand blocks and intermediate results
+  ThreadBlocks room_;                   // theirs, kept by the thread for its next passes
+  std::vector<ArrayRecord*> operands_;  // the array operands, each once
+  std::vector<size_t> operand_blocks_;  // their blocks
+  bool clean_ = true;                   // nothing met that would report
+  size_t failed_input_ = 0;             // the input whose read failed
+  uint32_t failed_position_ = 0;        // the first element it did not give
+
   const VectorWidth width_ = widest_vector_width();  // of the arithmetic on blocks
-  size_t failed_input_ = 0;                 // the input whose read failed
-  uint32_t failed_position_ = 0;            // the first element it did not give
 };
 
 // The pass with the traps masked; the result, already on the release

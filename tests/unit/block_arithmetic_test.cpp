@@ -96,8 +96,8 @@ TEST(BlockArithmetic, GivesTheElementWiseResultsAtEveryWidth) {
   for (VectorWidth width : usable_widths()) {
     for (const Case& c : cases) {
       for (size_t n : lengths) {
-        SCOPED_TRACE(testing::Message() << c.name << " of " << n << " elements, width "
-                                        << static_cast<int>(width));
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " of " << n << " elements, width " << static_cast<int>(width));
         const std::vector<double> a = values(n, 1, c.negatives);
         const std::vector<double> b = values(n, 2, c.negatives);
         std::vector<double> expected(n);
