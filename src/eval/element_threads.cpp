@@ -119,10 +119,12 @@ void run_ranges(uint32_t n, unsigned threads, const std::function<void(RangeCurs
   const uint32_t range_blocks =
       std::clamp(blocks / (threads * ranges_per_thread), uint32_t{1}, most_range_blocks);
   RangeCursor ranges(n, threads, range_blocks);
-  run_with_caller(threads, [&] {
+  auto take_ranges = [&] {
     TrapsMasked masked;
     work(ranges);
-  });
+  };
+  // Without threads the calling one does the work.
+  if (run_on_workers(threads, take_ranges) == 0) take_ranges();
 }
 
 }  // namespace gridwork

@@ -32,9 +32,7 @@ class WorkerPool {
  public:
   WorkerPool() { share_one_malloc_arena(); }
 
-  // Runs task on `count` threads of the pool, and on the caller as well
-  // when `caller_too`; gives how many ran it.
-  unsigned run(unsigned count, const std::function<void()>& task, bool caller_too) {
+  unsigned run(unsigned count, const std::function<void()>& task) {
     task_ = &task;
     running_.store(count, std::memory_order_relaxed);
     const uint32_t round = RoundState::round(state_.load(std::memory_order_relaxed)) + 1;
@@ -52,11 +50,10 @@ class WorkerPool {
       state_.fetch_sub(missing, std::memory_order_relaxed);
       running_.fetch_sub(missing, std::memory_order_acq_rel);
     }
-    if (caller_too) task();
     for (unsigned left; (left = running_.load(std::memory_order_acquire)) != 0;)
       running_.wait(left, std::memory_order_acquire);
     task_ = nullptr;
-    return std::min<unsigned>(count, static_cast<unsigned>(made)) + (caller_too ? 1 : 0);
+    return std::min<unsigned>(count, static_cast<unsigned>(made));
   }
 
   // Asked by the program's thread, the only one that changes threads_.
@@ -140,15 +137,7 @@ WorkerPool& worker_pool() {
 }  // namespace
 
 unsigned run_on_workers(unsigned count, const std::function<void()>& task) {
-  return worker_pool().run(count, task, false);
-}
-
-unsigned run_with_caller(unsigned count, const std::function<void()>& task) {
-  if (count <= 1) {
-    task();
-    return 1;
-  }
-  return worker_pool().run(count - 1, task, true);
+  return worker_pool().run(count, task);
 }
 
 unsigned worker_threads() { return worker_pool().size(); }

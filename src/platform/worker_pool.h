@@ -13,13 +13,6 @@ namespace gridwork {
 // caller is to do the work itself).
 unsigned run_on_workers(unsigned count, const std::function<void()>& task);
 
-// Runs `task` on `count` threads at once, the calling thread one of them
-// once it has woken or made the others: a task that keeps every processor
-// busy leaves none for a caller that only waits, and the threads still to
-// be made would wait for a processor to make them. Gives how many ran it,
-// at least the caller. The task is not to throw.
-unsigned run_with_caller(unsigned count, const std::function<void()>& task);
-
 // The threads the pool holds: a round of that many reaches each of them
 // once; a round of fewer reaches any of them.
 unsigned worker_threads();
