@@ -118,7 +118,7 @@ void run_ranges(uint32_t n, unsigned threads, const std::function<void(RangeCurs
   // ranges long for one of them.
   const uint32_t range_blocks =
       std::clamp(blocks / (threads * ranges_per_thread), uint32_t{1}, most_range_blocks);
-  RangeCursor ranges(n, threads, range_blocks);
+  RangeCursor ranges(n, range_blocks * block_elements);
   auto take_ranges = [&] {
     TrapsMasked masked;
     work(ranges);

@@ -86,37 +86,25 @@ class RangeControl {
   std::atomic<uint32_t> first_stop_{UINT32_MAX};
 };
 
-// The ranges of one pass, taken in turn by its threads: whole blocks, at
-// most range_blocks of them, fewer as the pass nears its end, so that the
-// threads that take the last ones end at about the same time.
+// The ranges of one pass, taken in turn by its threads.
 class RangeCursor {
  public:
-  RangeCursor(uint32_t n, unsigned threads, uint32_t range_blocks)
-      : n_(n), threads_(threads), range_blocks_(range_blocks) {}
+  // Ranges of at most range_elements elements.
+  RangeCursor(uint32_t n, uint32_t range_elements) : n_(n), range_elements_(range_elements) {}
   // The next range not yet taken; false when none is left.
   bool next(uint32_t& first, uint32_t& end) {
-    uint32_t start = next_.load(std::memory_order_relaxed);
-    do {
-      if (start >= n_) return false;
-      end = start + std::min(n_ - start, blocks(start) * block_elements);
-    } while (!next_.compare_exchange_weak(start, end, std::memory_order_relaxed));
-    first = start;
+    const uint64_t start = uint64_t{range_elements_} * next_++;
+    if (start >= n_) return false;
+    first = static_cast<uint32_t>(start);
+    end = static_cast<uint32_t>(std::min<uint64_t>(n_, start + range_elements_));
     return true;
   }
-  uint32_t range_elements() const { return range_blocks_ * block_elements; }
+  uint32_t range_elements() const { return range_elements_; }
 
  private:
-  // A share of the blocks left, small enough that every thread has two
-  // more ranges to take.
-  uint32_t blocks(uint32_t start) const {
-    const uint32_t left = (n_ - start - 1) / block_elements + 1;
-    return std::clamp(left / (2 * threads_), uint32_t{1}, range_blocks_);
-  }
-
   const uint32_t n_;
-  const uint32_t threads_;
-  const uint32_t range_blocks_;
-  std::atomic<uint32_t> next_{0};  // the first element not yet taken
+  const uint32_t range_elements_;
+  std::atomic<uint32_t> next_{0};
 };
 
 // Runs work(ranges) on `threads` worker threads, with the traps masked, for
