@@ -10,6 +10,7 @@
 
 #include "compiler/opcodes.h"
 #include "core/error.h"
+#include "eval/block_arithmetic.h"
 #include "eval/element_formulas.h"
 #include "eval/element_threads.h"
 #include "eval/evaluator.h"
@@ -110,6 +111,12 @@ class FunctionKernel {
   const double* compute(uint32_t count) {
     const double* in = in_;
     double* out = out_;
+    // Roots, the one formula that is a single instruction, go a vector at
+    // a time.
+    if (code_ == fn_sqrt) {
+      if (!root_block(width_, in, out, count)) clean_ = false;
+      return clean_ ? out : nullptr;
+    }
     with_formula(code_, second_, HeldMaths{clean_}, [&](auto formula) {
       for (uint32_t i = 0; i < count; ++i) out[i] = formula(in[i]);
       return true;
@@ -124,6 +131,7 @@ class FunctionKernel {
   uint8_t code_;
   double second_;
   bool clean_ = true;
+  const VectorWidth width_ = widest_vector_width();  // of the roots
 };
 
 // What threads leave the calling thread to do (see eval/element_threads.h).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "platform/fp_traps.h"
@@ -29,9 +30,16 @@ struct Sharing {
 constexpr Sharing measured_arithmetic{uint32_t{1} << 19, uint32_t{1} << 18};
 constexpr Sharing measured_functions{uint32_t{1} << 16, uint32_t{1} << 13};
 
+// A room for blocks, its elements not set: what a pass puts there it
+// writes first.
+struct Room {
+  std::unique_ptr<double[]> elements;
+  uint32_t size = 0;
+};
+
 // A thread's rooms for blocks: held ones first, then the free ones.
 struct Rooms {
-  std::vector<std::vector<double>> rooms;
+  std::vector<Room> rooms;
   size_t held = 0;
 };
 thread_local Rooms thread_rooms;
@@ -62,12 +70,16 @@ ThreadBlocks::ThreadBlocks() : first_(thread_rooms.held), next_(first_) {}
 ThreadBlocks::~ThreadBlocks() { thread_rooms.held = first_; }
 
 double* ThreadBlocks::take(uint32_t elements) {
-  std::vector<std::vector<double>>& rooms = thread_rooms.rooms;
+  std::vector<Room>& rooms = thread_rooms.rooms;
   if (next_ == rooms.size()) rooms.emplace_back();
-  std::vector<double>& room = rooms[next_];
-  if (room.size() < elements) room = std::vector<double>(elements);
+  Room& room = rooms[next_];
+  if (room.size < elements) {
+    room = Room{};  // the smaller room goes before the larger is made
+    room.elements.reset(new double[elements]);
+    room.size = elements;
+  }
   thread_rooms.held = ++next_;
-  return room.data();
+  return room.elements.get();
 }
 
 bool RangeControl::should_skip(uint32_t position) const {

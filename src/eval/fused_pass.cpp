@@ -16,7 +16,8 @@
 //
 // Memory stays at a fixed number of blocks: one for each array operand and
 // one for each intermediate result the tree holds at once, for each thread
-// of a large array's pass (eval/element_threads.h).
+// of a large array's pass, the calling one among them, in rooms that each
+// thread keeps for its next passes (eval/element_threads.h).
 #include "eval/fused_pass.h"
 
 #include <algorithm>
@@ -24,11 +25,10 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <vector>
 
 #include "compiler/opcodes.h"
-#include "eval/block_loop.h"
+#include "eval/block_arithmetic.h"
 #include "eval/element_formulas.h"
 #include "eval/element_threads.h"
 #include "eval/fused_expression.h"
@@ -86,7 +86,6 @@ class Pass {
         expression_(planned.expression_),
         read_failure_(planned.read_failure_),
         values_(planned.values_) {
-    room_.emplace();
     plan_blocks(block);
   }
 
@@ -121,28 +120,32 @@ class Pass {
   // Gives every array node its block: an operand the block it is read
   // into, an operation the block of its depth on the stack of
   // intermediate results, which it may share with its own first operand.
+  // False, with no room taken, when the blocks are beyond the budget.
   bool plan_blocks(uint32_t block) {
     constexpr size_t no_block = SIZE_MAX;
+    std::vector<size_t> node_blocks(expression_.nodes.size(), no_block);
     std::vector<size_t> depth_blocks;  // by depth, once an operation stands there
+    size_t blocks = 0;
     size_t depth = 0;
     for (size_t i = 0; i < expression_.nodes.size(); ++i) {
       const FusedNode& node = expression_.nodes[i];
       if (node.single()) continue;
       if (node.code == op_operand) {
-        values_[i].block = operand_block(*node.operand, block);
+        node_blocks[i] = operand_block(*node.operand, blocks);
         ++depth;
         continue;
       }
       depth -= array_count(node);
       if (depth_blocks.size() <= depth) depth_blocks.resize(depth + 1, no_block);
-      if (depth_blocks[depth] == no_block) {
-        depth_blocks[depth] = blocks_.size();
-        add_block(block);
-      }
-      values_[i].block = blocks_[depth_blocks[depth]];
+      if (depth_blocks[depth] == no_block) depth_blocks[depth] = blocks++;
+      node_blocks[i] = depth_blocks[depth];
       ++depth;
     }
-    return blocks_.size() <= block_budget;
+    if (blocks > block_budget) return false;
+    for (size_t b = 0; b < blocks; ++b) blocks_.push_back(room_.take(block));
+    for (size_t i = 0; i < node_blocks.size(); ++i)
+      if (node_blocks[i] != no_block) values_[i].block = blocks_[node_blocks[i]];
+    return true;
   }
 
   // The blocks of the piece one after the other into the result.
@@ -197,24 +200,14 @@ class Pass {
     return count;
   }
 
-  // One block for each array operand, however often the piece names it.
-  double* operand_block(ArrayRecord& operand, uint32_t block) {
+  // One block for each array operand, however often the piece names it:
+  // its number, a new one counted in `blocks` for an operand not seen yet.
+  size_t operand_block(ArrayRecord& operand, size_t& blocks) {
     for (size_t k = 0; k < operands_.size(); ++k)
-      if (operands_[k] == &operand) return blocks_[operand_blocks_[k]];
+      if (operands_[k] == &operand) return operand_blocks_[k];
     operands_.push_back(&operand);
-    operand_blocks_.push_back(blocks_.size());
-    return add_block(block);
-  }
-
-  // A thread's pass keeps its blocks in the thread's rooms.
-  double* add_block(uint32_t block) {
-    if (room_) {
-      blocks_.push_back(room_->take(block));
-    } else {
-      owned_.emplace_back(block);
-      blocks_.push_back(owned_.back().data());
-    }
-    return blocks_.back();
+    operand_blocks_.push_back(blocks);
+    return blocks++;
   }
 
   bool clean() const { return clean_ && std::fetestexcept(trapped_exceptions) == 0; }
@@ -283,35 +276,24 @@ class Pass {
       if (!is_array_operation(node)) continue;
       double* out = values_[i].block;
       switch (node.code) {
-        case op_add: {
-          const double* a = block_of(node.first);
-          const double* b = block_of(node.second);
-          for_each_index(count, [=](size_t j) { out[j] = a[j] + b[j]; });
+        case op_add:
+          add_blocks(width_, block_of(node.first), block_of(node.second), out, count);
           break;
-        }
-        case op_subtract: {
-          const double* a = block_of(node.first);
-          const double* b = block_of(node.second);
-          for_each_index(count, [=](size_t j) { out[j] = a[j] - b[j]; });
+        case op_subtract:
+          subtract_blocks(width_, block_of(node.first), block_of(node.second), out, count);
           break;
-        }
-        case op_multiply: {
-          const double factor = single(node.first);
-          const double* x = block_of(node.second);
-          for_each_index(count, [=](size_t j) { out[j] = factor * x[j]; });
+        case op_multiply:
+          scale_block(width_, single(node.first), block_of(node.second), out, count);
           break;
-        }
-        case op_divide: {
-          const double* x = block_of(node.first);
-          const double d = single(node.second);
-          for_each_index(count, [=](size_t j) { out[j] = x[j] / d; });
+        case op_divide:
+          divide_block(width_, block_of(node.first), single(node.second), out, count);
           break;
-        }
-        case op_negate: {
-          const double* x = block_of(node.first);
-          for_each_index(count, [=](size_t j) { out[j] = -x[j]; });
+        case op_negate:
+          negate_block(width_, block_of(node.first), out, count);
           break;
-        }
+        case fn_sqrt:
+          if (!root_block(width_, block_of(node.first), out, count)) clean_ = false;
+          break;
         default: {
           const double* x = block_of(node.first);
           const double v = node.second < 0 ? 0.0 : single(node.second);
@@ -328,15 +310,16 @@ class Pass {
   Session& s_;
   const FusedExpression& expression_;
   RecurringReadFailure& read_failure_;
-  std::vector<Value> values_;               // by node
-  std::vector<double*> blocks_;             // operand blocks and intermediate results
-  std::vector<std::vector<double>> owned_;  // the blocks of the calling thread's pass
-  std::optional<ThreadBlocks> room_;        // a thread's pass: the blocks' room
-  std::vector<ArrayRecord*> operands_;      // the array operands, each once
-  std::vector<size_t> operand_blocks_;      // their blocks
-  bool clean_ = true;                       // nothing met that would report
-  size_t failed_input_ = 0;                 // the input whose read failed
-  uint32_t failed_position_ = 0;            // the first element it did not give
+  std::vector<Value> values_;           // by node
+  std::vector<double*> blocks_;         // operand blocks and intermediate results
+  ThreadBlocks room_;                   // theirs, kept by the thread for its next passes
+  std::vector<ArrayRecord*> operands_;  // the array operands, each once
+  std::vector<size_t> operand_blocks_;  // their blocks
+  bool clean_ = true;                   // nothing met that would report
+  size_t failed_input_ = 0;             // the input whose read failed
+  uint32_t failed_position_ = 0;        // the first element it did not give
+
+  const VectorWidth width_ = widest_vector_width();  // of the arithmetic on blocks
 };
 
 // The pass with the traps masked; the result, already on the release

@@ -68,12 +68,24 @@ class WorkerPool {
     // and the cleanup handler never sees the registry of files
     // half-changed. A new thread starts with the mask of its maker.
     EndSignalsHeld held;
+    // The stacks of the threads still missing, in one mapping made before
+    // any of them starts; without memory for it each has its own.
+    ThreadStacks* stacks = nullptr;
+    if (threads_.size() < count) {
+      try {
+        stacks_.push_back(std::make_unique<ThreadStacks>(count - threads_.size()));
+        stacks = stacks_.back().get();
+      } catch (const std::bad_alloc&) {
+      }
+    }
     while (threads_.size() < count) {
       try {
         // Room first: a thread that starts must not be ended for want of
         // a place to keep it, since it serves until the process ends.
         threads_.reserve(threads_.size() + 1);
-        threads_.push_back(std::make_unique<WorkerThread>([this, round] { serve(round - 1); }));
+        void* stack = stacks != nullptr ? stacks->take() : nullptr;
+        threads_.push_back(
+            std::make_unique<WorkerThread>([this, round] { serve(round - 1); }, stack));
       } catch (const std::system_error&) {
         break;
       } catch (const std::bad_alloc&) {
@@ -105,6 +117,7 @@ class WorkerPool {
   std::atomic<uint64_t> state_{0};                      // the round under way, as RoundState
   std::atomic<unsigned> running_{0};                    // threads of the round not yet done
   const std::function<void()>* task_ = nullptr;         // the round's task, set before it starts
+  std::vector<std::unique_ptr<ThreadStacks>> stacks_;   // of the threads, outliving them
   std::vector<std::unique_ptr<WorkerThread>> threads_;  // changed by the program's thread only
 };
 

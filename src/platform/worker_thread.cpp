@@ -1,6 +1,8 @@
 #include "platform/worker_thread.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -10,10 +12,6 @@ namespace gridwork {
 
 namespace {
 
-// Room for the deepest call of a worker, a file read under a sanitizer's
-// instrumentation, many times over.
-constexpr size_t worker_stack_bytes = size_t{256} << 10;
-
 void* run_work(void* work) {
   (*static_cast<std::function<void()>*>(work))();
   return nullptr;
@@ -22,9 +20,12 @@ void* run_work(void* work) {
 // The attributes live only while the thread is made.
 class ThreadAttributes {
  public:
-  ThreadAttributes() {
+  explicit ThreadAttributes(void* stack) {
     if (int error = pthread_attr_init(&attributes_); error != 0) fail(error);
-    if (int error = pthread_attr_setstacksize(&attributes_, worker_stack_bytes); error != 0) {
+    const int error = stack != nullptr
+                          ? pthread_attr_setstack(&attributes_, stack, worker_stack_bytes)
+                          : pthread_attr_setstacksize(&attributes_, worker_stack_bytes);
+    if (error != 0) {
       pthread_attr_destroy(&attributes_);
       fail(error);
     }
@@ -43,9 +44,37 @@ class ThreadAttributes {
 
 }  // namespace
 
-WorkerThread::WorkerThread(std::function<void()> work)
+ThreadStacks::ThreadStacks(size_t count) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (page <= 0 || count == 0) return;
+  guard_bytes_ = static_cast<size_t>(page);
+  const size_t slot = guard_bytes_ + worker_stack_bytes;
+  void* mapping = ::mmap(nullptr, slot * count, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
+  if (mapping == MAP_FAILED) return;
+  mapping_ = static_cast<char*>(mapping);
+  for (size_t i = 0; i < count; ++i) {
+    if (::mprotect(mapping_ + i * slot, guard_bytes_, PROT_NONE) != 0) {
+      ::munmap(mapping_, slot * count);
+      mapping_ = nullptr;
+      return;
+    }
+  }
+  slots_ = count;
+}
+
+ThreadStacks::~ThreadStacks() {
+  if (mapping_ != nullptr) ::munmap(mapping_, slots_ * (guard_bytes_ + worker_stack_bytes));
+}
+
+void* ThreadStacks::take() {
+  if (given_ == slots_) return nullptr;
+  return mapping_ + given_++ * (guard_bytes_ + worker_stack_bytes) + guard_bytes_;
+}
+
+WorkerThread::WorkerThread(std::function<void()> work, void* stack)
     : work_(std::make_unique<std::function<void()>>(std::move(work))) {
-  ThreadAttributes attributes;
+  ThreadAttributes attributes(stack);
   if (int error = pthread_create(&thread_, attributes.get(), run_work, work_.get()); error != 0)
     throw std::system_error(error, std::generic_category(), "worker thread");
 }
