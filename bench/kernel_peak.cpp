@@ -8,10 +8,10 @@
 #include <chrono>
 #include <cstdio>
 
-namespace {
+#include "platform/vector_width.h"
 
-using EightLanes = double __attribute__((vector_size(64)));
-using FourLanes = double __attribute__((vector_size(32)));
+namespace gridwork {
+namespace {
 
 constexpr long steps = 100'000'000;
 
@@ -60,10 +60,12 @@ void report(const char* name, int lanes, int chains, double (*run)(double)) {
 }
 
 }  // namespace
+}  // namespace gridwork
 
 int main() {
+  using namespace gridwork;
   std::puts("separate multiply and add, one core:");
-  if (__builtin_cpu_supports("avx2")) report("AVX2", 4, 7, run_avx2);
-  if (__builtin_cpu_supports("avx512f")) report("AVX-512", 8, 12, run_avx512);
+  if (vector_width_supported(VectorWidth::avx2)) report("AVX2", 4, 7, run_avx2);
+  if (vector_width_supported(VectorWidth::avx512)) report("AVX-512", 8, 12, run_avx512);
   return 0;
 }

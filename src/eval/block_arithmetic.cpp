@@ -1,7 +1,7 @@
-// One source for every width: the operators are written with the
-// compiler's vector types and inlined into a function built for each
-// instruction set, as the product's kernel is; the roots, which the vector
-// types have no operator for, are the processor's own vector instructions.
+// One source for every width (see platform/vector_width.h): the operators
+// are inlined into a function built for each, as the product's kernel is;
+// the roots, which the vector types have no operator for, are the
+// processor's own vector instructions.
 // Built with -ffp-contract=off, each operation is one instruction,
 // rounded on its own, at every width.
 #include "eval/block_arithmetic.h"
@@ -13,10 +13,6 @@
 namespace gridwork {
 
 namespace {
-
-using TwoLanes = double __attribute__((vector_size(16)));
-using FourLanes = double __attribute__((vector_size(32)));
-using EightLanes = double __attribute__((vector_size(64)));
 
 enum class Operation { add, subtract, scale, divide, negate };
 
@@ -35,7 +31,7 @@ inline __attribute__((always_inline)) double element(double a, double b, double 
 template <class Vector, Operation Op>
 inline __attribute__((always_inline)) void operate(const double* a, const double* b, double value,
                                                    double* out, size_t count) {
-  constexpr size_t lanes = sizeof(Vector) / sizeof(double);
+  constexpr size_t lanes = lanes_of<Vector>;
   size_t i = 0;
   for (; i + lanes <= count; i += lanes) {
     Vector x;
@@ -140,14 +136,6 @@ void run(VectorWidth width, const double* a, const double* b, double value, doub
 }
 
 }  // namespace
-
-// The checks cover the operating system's saving of the wide registers.
-VectorWidth widest_vector_width() {
-  static const VectorWidth width = __builtin_cpu_supports("avx512f") ? VectorWidth::avx512
-                                   : __builtin_cpu_supports("avx2")  ? VectorWidth::avx2
-                                                                     : VectorWidth::baseline;
-  return width;
-}
 
 void add_blocks(VectorWidth width, const double* a, const double* b, double* out, size_t count) {
   run<Operation::add>(width, a, b, 0.0, out, count);

@@ -7,14 +7,9 @@
 // part of one.
 #include <cstddef>
 
+#include "platform/vector_width.h"
+
 namespace gridwork {
-
-// The vectors of the code paths: the baseline runs on every x86-64
-// processor, and all give the same bits.
-enum class VectorWidth { baseline, avx2, avx512 };
-
-// The widest the processor and the operating system support.
-VectorWidth widest_vector_width();
 
 void add_blocks(VectorWidth width, const double* a, const double* b, double* out, size_t count);
 void subtract_blocks(VectorWidth width, const double* a, const double* b, double* out,

@@ -91,7 +91,7 @@ ArrayRecord* matrix_product(Session& s, ArrayRecord& left, ArrayRecord& right,
                                  a.rows,
                                  a.columns,
                                  b.columns,
-                                 usable_instruction_set(options.instructions)};
+                                 usable_vector_width(options.width)};
   const unsigned threads =
       options.threads != 0 ? options.threads : product_threads(a.rows, a.columns, b.columns);
   raise_failure(s, files, run_product(operands, threads));

@@ -11,8 +11,8 @@ struct Session;
 // benchmarks make one to compare them.
 struct ProductOptions {
   unsigned threads = 0;  // 0: as many as the size of the product is worth
-  // The widest wanted; a processor without it runs the baseline.
-  InstructionSet instructions = InstructionSet::avx512;
+  // The widest wanted; a processor without it runs the widest narrower one.
+  VectorWidth width = VectorWidth::avx512;
 };
 
 ArrayRecord* multiply_arrays(Session& s, ArrayRecord& left, ArrayRecord& right);

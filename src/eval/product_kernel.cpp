@@ -1,7 +1,7 @@
-// One kernel source serves every instruction set: it is written with the
-// compiler's vector types and inlined into a function built for each set.
-// Built with -ffp-contract=off, a product and a sum stay two instructions,
-// each rounded, exactly as in sum = a * b + sum, on every set.
+// One kernel source serves every vector width (see platform/vector_width.h):
+// it is inlined into a function built for each. Built with
+// -ffp-contract=off, a product and a sum stay two instructions, each
+// rounded, exactly as in sum = a * b + sum, at every width.
 #include "eval/product_kernel.h"
 
 #include <algorithm>
@@ -9,13 +9,6 @@
 namespace gridwork {
 
 namespace {
-
-using EightLanes = double __attribute__((vector_size(64)));
-using FourLanes = double __attribute__((vector_size(32)));
-using TwoLanes = double __attribute__((vector_size(16)));
-
-template <class Vector>
-constexpr uint32_t lanes_of = sizeof(Vector) / sizeof(double);
 
 // The sums of a micro-panel of Rows rows against a sliver of Vectors
 // vectors, in registers from the first j of the depth block to the last.
@@ -185,30 +178,13 @@ uint32_t pack_whole_slivers(const double* elements, uint32_t row, uint32_t depth
 
 }  // namespace
 
-// The checks cover the operating system's saving of the wide registers.
-bool avx2_supported() {
-  static const bool supported = __builtin_cpu_supports("avx2");
-  return supported;
-}
-
-bool avx512_supported() {
-  static const bool supported = __builtin_cpu_supports("avx512f");
-  return supported;
-}
-
-InstructionSet usable_instruction_set(InstructionSet requested) {
-  if (requested == InstructionSet::avx512 && !avx512_supported()) requested = InstructionSet::avx2;
-  if (requested == InstructionSet::avx2 && !avx2_supported()) requested = InstructionSet::baseline;
-  return requested;
-}
-
-RegisterBlock register_block(InstructionSet set) {
-  switch (set) {
-    case InstructionSet::avx512:
+RegisterBlock register_block(VectorWidth width) {
+  switch (width) {
+    case VectorWidth::avx512:
       return avx512_block;
-    case InstructionSet::avx2:
+    case VectorWidth::avx2:
       return avx2_block;
-    case InstructionSet::baseline:
+    case VectorWidth::baseline:
       break;
   }
   return baseline_block;
@@ -247,15 +223,15 @@ void pack_right_row(const RegisterBlock& block, const double* elements, uint32_t
   }
 }
 
-void multiply_packed(InstructionSet set, const double* left, const double* right, uint32_t rows,
+void multiply_packed(VectorWidth width, const double* left, const double* right, uint32_t rows,
                      uint32_t columns, uint32_t depth, double* sums, size_t sums_stride,
                      bool accumulate) {
-  switch (set) {
-    case InstructionSet::avx512:
+  switch (width) {
+    case VectorWidth::avx512:
       return multiply_avx512(left, right, rows, columns, depth, sums, sums_stride, accumulate);
-    case InstructionSet::avx2:
+    case VectorWidth::avx2:
       return multiply_avx2(left, right, rows, columns, depth, sums, sums_stride, accumulate);
-    case InstructionSet::baseline:
+    case VectorWidth::baseline:
       break;
   }
   multiply_baseline(left, right, rows, columns, depth, sums, sums_stride, accumulate);

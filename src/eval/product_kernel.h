@@ -10,20 +10,12 @@
 #include <cstdint>
 
 #include "eval/product_blocking.h"
+#include "platform/vector_width.h"
 
 namespace gridwork {
 
-// The code paths of the kernel. The baseline runs on every x86-64
-// processor; all give the same bits.
-enum class InstructionSet { baseline, avx2, avx512 };
-
-bool avx2_supported();
-bool avx512_supported();
-// The requested path, or the widest narrower one the processor runs.
-InstructionSet usable_instruction_set(InstructionSet requested);
-
 // The register block of a path (see product_blocking.h).
-RegisterBlock register_block(InstructionSet set);
+RegisterBlock register_block(VectorWidth width);
 
 // Puts row `row` (of `rows`) of a depth block of the left operand, `depth`
 // elements, into its place in `packed` (rows x depth elements).
@@ -39,7 +31,7 @@ void pack_right_row(const RegisterBlock& block, const double* elements, uint32_t
 // sums(i, k) is sums[i * sums_stride + k]. Unless `accumulate`, the sums
 // start at 0 in the registers and what `sums` held is never read, so a
 // tile's first depth block needs no cleared memory.
-void multiply_packed(InstructionSet set, const double* left, const double* right, uint32_t rows,
+void multiply_packed(VectorWidth width, const double* left, const double* right, uint32_t rows,
                      uint32_t columns, uint32_t depth, double* sums, size_t sums_stride,
                      bool accumulate);
 

@@ -63,11 +63,11 @@ void give_back_tile_buffers() { this_threads_buffers() = TileBuffers{}; }
 TileWorker::TileWorker(const ProductOperands& operands, const double* shared_right)
     : operands_(operands),
       shared_right_(shared_right),
-      block_(register_block(operands.instructions)),
+      block_(register_block(operands.width)),
       buffers_(this_threads_buffers()) {}
 
 TileShape tile_shape(const ProductOperands& operands, const ResultBlock& rectangle) {
-  const RegisterBlock block = register_block(operands.instructions);
+  const RegisterBlock block = register_block(operands.width);
   const uint32_t p = operands.p;
   TileShape shape;
   if (rectangle.columns == p && p <= blocking.widest_whole_rows) {
@@ -151,7 +151,7 @@ ProductFailure TileWorker::compute_tile(const ResultBlock& tile, uint64_t first_
     const double* left = packed_stretch + size_t{tile.rows} * into_stretch;
     const double* right = right_block(tile, first_j, depth);
     if (right == nullptr) return ProductFailure::right_read;
-    multiply_packed(operands_.instructions, left, right, tile.rows, tile.columns, depth, sums,
+    multiply_packed(operands_.width, left, right, tile.rows, tile.columns, depth, sums,
                     tile.columns, first_j != 0);
   }
   if (std::fetestexcept(control.traps()) != 0) return ProductFailure::trap;

@@ -34,7 +34,7 @@ struct ProductOperands {
   uint32_t m;
   uint32_t n;
   uint32_t p;
-  InstructionSet instructions;
+  VectorWidth width;
 };
 
 // A rectangle of the result; rows and columns are 0-based.

@@ -61,7 +61,7 @@ uint64_t rectangle_cost(const ProductOperands& operands, const ResultBlock& rect
 // The rectangle of a grid of at most `threads`, of whole micro-panels and
 // slivers but at the edges, with the least time per rectangle.
 ResultBlock cheapest_rectangle(const ProductOperands& operands, unsigned threads) {
-  const RegisterBlock block = register_block(operands.instructions);
+  const RegisterBlock block = register_block(operands.width);
   ResultBlock best{0, operands.m, 0, operands.p};
   uint64_t best_cost = rectangle_cost(operands, best);
   for (unsigned grid_rows = 1; grid_rows <= threads; ++grid_rows) {
@@ -88,7 +88,7 @@ ResultBlock cheapest_rectangle(const ProductOperands& operands, unsigned threads
 // bands shrink towards the end, so that a thread that started late or was
 // held up by the system finishes at most a short band after the others.
 std::vector<ResultBlock> split_into_bands(const ProductOperands& operands, unsigned threads) {
-  const uint32_t m = operands.m, panel_rows = register_block(operands.instructions).panel_rows;
+  const uint32_t m = operands.m, panel_rows = register_block(operands.width).panel_rows;
   std::vector<ResultBlock> rectangles;
   for (uint32_t first = 0; first < m;) {
     const uint32_t share =

@@ -16,21 +16,10 @@
 #include <vector>
 
 #include "platform/fp_traps.h"
+#include "vector_widths.h"
 
 namespace gridwork {
 namespace {
-
-std::vector<VectorWidth> usable_widths() {
-  switch (widest_vector_width()) {
-    case VectorWidth::avx512:
-      return {VectorWidth::baseline, VectorWidth::avx2, VectorWidth::avx512};
-    case VectorWidth::avx2:
-      return {VectorWidth::baseline, VectorWidth::avx2};
-    case VectorWidth::baseline:
-      break;
-  }
-  return {VectorWidth::baseline};
-}
 
 // Positive values over many magnitudes, subnormal ones among them, so that
 // a result rounded or flushed otherwise shows; every third one negated
@@ -93,7 +82,7 @@ const Case cases[] = {
 };
 
 TEST(BlockArithmetic, GivesTheElementWiseResultsAtEveryWidth) {
-  for (VectorWidth width : usable_widths()) {
+  for (VectorWidth width : supported_vector_widths()) {
     for (const Case& c : cases) {
       for (size_t n : lengths) {
         SCOPED_TRACE(testing::Message()
@@ -118,7 +107,7 @@ TEST(BlockArithmetic, GivesTheElementWiseResultsAtEveryWidth) {
 TEST(BlockArithmetic, RootRefusesNegativesAndNaNs) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   TrapsMasked masked;
-  for (VectorWidth width : usable_widths()) {
+  for (VectorWidth width : supported_vector_widths()) {
     for (size_t n : {1, 9, 17, 33}) {
       std::vector<double> out(n);
       std::vector<double> zeros(n, -0.0);

@@ -1,7 +1,7 @@
-// The matrix product against the reference product, bit for bit, on any number
-// of threads and both instruction sets, with operands in memory and on
-// file; a failed read or write in a worker thread, memory that runs out in
-// one, and an overflow in one.
+// The matrix product against the reference product, bit for bit, on any
+// number of threads and every vector width the processor runs, with
+// operands in memory and on file; a failed read or write in a worker
+// thread, memory that runs out in one, and an overflow in one.
 #include "eval/matrix_product.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@
 #include "session.h"
 #include "storage/element_storage.h"
 #include "test_session.h"
+#include "vector_widths.h"
 
 namespace gridwork {
 namespace {
@@ -61,12 +62,6 @@ std::vector<uint64_t> bits(const std::vector<double>& values) {
 
 class MatrixProductTest : public SessionTest {
  protected:
-  std::vector<InstructionSet> instruction_sets() const {
-    std::vector<InstructionSet> sets{InstructionSet::baseline};
-    if (avx2_supported()) sets.push_back(InstructionSet::avx2);
-    if (avx512_supported()) sets.push_back(InstructionSet::avx512);
-    return sets;
-  }
   // Counts the reads of left * right on `threads` threads, then makes the
   // first of them, one in the middle and the last fail in turn: each is one
   // error naming `failing` and leaves no work file.
@@ -119,14 +114,14 @@ TEST_F(MatrixProductTest, EveryWayGivesTheTextbookBits) {
       s.in_memory_limit = limit;
       ArrayRecord* left = named("a", c.left, a);
       ArrayRecord* right = named("b", c.right, b);
-      for (InstructionSet set : instruction_sets()) {
+      for (VectorWidth width : supported_vector_widths()) {
         for (unsigned threads : {1u, 2u, 3u, 15u, 40u}) {
-          ArrayRecord* product = matrix_product(s, *left, *right, {threads, set});
+          ArrayRecord* product = matrix_product(s, *left, *right, {threads, width});
           ASSERT_NE(product, nullptr) << s.error.detail;
           EXPECT_EQ(product->dimension_sizes, (std::vector<uint32_t>{c.m, c.p}));
           EXPECT_EQ(bits(contents(*product)), expected)
               << c.m << " by " << c.n << " by " << c.p << ", in_memory_limit " << limit
-              << ", instruction set " << static_cast<int>(set) << ", " << threads << " threads";
+              << ", vector width " << static_cast<int>(width) << ", " << threads << " threads";
           release_work_matrices(s);
         }
       }
